@@ -170,7 +170,7 @@ bool CVrViewerDoc::RunSaveCopyDialog(const char* defExt, const char* filter, con
 void CVrViewerDoc::OnFileSaveAs() {
     CDocumentView* view = HasView() ? m_pView : nullptr;
     const int type = m_docType.load();
-    if (type == kTypeDvi) {
+    if (type == kDocDvi) {
         if (m_dvi.GetMode() == ModeScanning || m_dvi.GetNPage() == 0) {
             Box(AfxLoadString(IDS_PICTURES_NOT_RETRIEVED), MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
             return;
@@ -212,7 +212,7 @@ void CVrViewerDoc::OnFileSaveAs() {
         }
         return;
     }
-    if (type != kTypeTiff && type != kTypePostScript) return;
+    if (type != kDocTiff && type != kDocPs) return;
     if (IsWorkerRunning()) {
         Box(AfxLoadString(IDS_SAVE_STILL_ARRIVING), MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
         return;
@@ -229,7 +229,7 @@ void CVrViewerDoc::OnFileSaveAs() {
     }
     // PostScript converted to PDF keeps its PostScript file beside the PDF.
     const String8 psSource = GetPsTempFileName();
-    const bool tiff = type == kTypeTiff, ps = type == kTypePostScript && (m_psFlag == 1 || !psSource.IsNull());
+    const bool tiff = type == kDocTiff, ps = type == kDocPs && (m_psFlag == 1 || !psSource.IsNull());
     const char* ext = tiff ? "tif" : ps ? "ps" : "pdf";
     const char* filter = tiff ? "Tiff Files (*.tif)|*.tif;*.tiff|All Files (*.*)|*.*||"
                          : ps ? "PostScript Files (*.ps)|*.ps|All Files (*.*)|*.*||"

@@ -34,34 +34,34 @@ CVrViewerDoc::Detect CVrViewerDoc::DetectType(const unsigned char* chunk, int n,
     std::memcpy(b, chunk, size_t(std::min(n, 4)));
     auto starts = [&](const char* t) { return std::memcmp(b, t, std::strlen(t)) == 0; };
     if (starts("II") || starts("MM")) {
-        m_docType = kTypeTiff;
+        m_docType = kDocTiff;
         m_input.ResetTiffScan();
         return Detect::Ok;
     }
     if (starts("%!PS") || starts("%!\r\n") || starts("%%Te") || starts("%PDF")) {
         m_psFlag = starts("%PDF") ? 0 : 1;
-        m_docType = m_psFlag ? kTypePostScriptRaw : kTypePostScript;
+        m_docType = m_psFlag ? kDocPsRaw : kDocPs;
         m_compressedPs = 0;
         m_psPageCount = 0;
         m_downloadChoice = -1;
         return Detect::Ok;
     }
     if (b[0] == 0xF7 && (b[1] == 2 || b[1] == 3)) {
-        m_docType = kTypeDvi;
+        m_docType = kDocDvi;
         m_dviEncoding = 0;
         m_reloadable = http ? 0 : 1;
         m_input.ResetDviScan();
         return Detect::Ok;
     }
     if (b[0] == 0x1F && b[1] == 0x8B && b[2] == 0x08) {
-        m_docType = kTypeGzip;
+        m_docType = kDocGzip;
         m_compressedPs = 1;
         m_psPageCount = 0;
         m_downloadChoice = 0;
         PostView("SetStatusText Flushing...", [](CDocumentView* v) { v->SetStatusText("Flushing..."); });
         std::string name = http ? m_urlFileName : m_fileTitle;
         if (NameHas(name, {".ps", ".PS", ".Ps"})) {
-            m_docType = kTypePostScriptRaw;
+            m_docType = kDocPsRaw;
             m_psFlag = 1;
             m_input.InitInflate();
             return Detect::Ok;
@@ -99,7 +99,7 @@ CVrViewerDoc::Detect CVrViewerDoc::DetectType(const unsigned char* chunk, int n,
             ShowBox(AfxLoadString(IDS_PRESS_BACK), docfetch::kCaption, MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
             return Detect::Rejected;
         }
-        m_docType = kTypeDvi;
+        m_docType = kDocDvi;
         m_dviEncoding = 1;
         m_reloadable = http ? 0 : 1;
         m_input.ResetDviScan();

@@ -8,6 +8,7 @@
 
 #include "base/String8.h"
 #include "platform/ui/View.h"
+#include "viewer/document/DocKinds.h"
 #include "viewer/document/NoteList.h"
 #include "viewer/document/ViewStatus.h"
 

@@ -162,7 +162,7 @@ void CVrViewerDoc::SetEndText(const char* text) {
 
 void CVrViewerDoc::FinishRun(int result) {
     if (m_stopRequested.load()) return;
-    const bool readerFailed = m_docType.load() == kTypeDvi && m_dvi.GetMode() == ModeInvalid;
+    const bool readerFailed = m_docType.load() == kDocDvi && m_dvi.GetMode() == ModeInvalid;
     PostView("SetLoadingComplete", [](CDocumentView* v) { v->SetLoadingComplete(1); });
     if (result != 0 && !readerFailed) return;
     std::string text;
@@ -529,8 +529,8 @@ int CVrViewerDoc::StopPath() {
 bool CVrViewerDoc::TakeChunk(const unsigned char* chunk, int n, bool http) {
     int64_t before = int64_t(m_tempStream.tellp());
     int type = m_docType.load();
-    bool inflate = (type == kTypeDvi && m_dviEncoding == 1) ||
-                   ((type == kTypePostScript || type == kTypePostScriptRaw) && m_compressedPs == 1);
+    bool inflate = (type == kDocDvi && m_dviEncoding == 1) ||
+                   ((type == kDocPs || type == kDocPsRaw) && m_compressedPs == 1);
     if (inflate) {
         if (!m_input.StoreCompressedChunk(chunk, n, m_tempStream))
             return m_tempStream ? FailRun(m_input.GetInflateError().c_str()) : FailWrite();
@@ -553,7 +553,7 @@ bool CVrViewerDoc::TakeChunk(const unsigned char* chunk, int n, bool http) {
                  [received](CDocumentView* v) { v->SetDownloadPos(received); });
     };
     int total = int(m_total);
-    if (type == kTypeDvi) {
+    if (type == kDocDvi) {
         int reported = m_input.ScanDviStream(before, after - before, ProgressiveInput::kScanDvi);
         if (reported && !m_input.IsValidDvi()) {
             return FailRun(AfxLoadString(IDS_NOT_VELORAN_TYPE), MB_SYSTEMMODAL);
@@ -595,7 +595,7 @@ bool CVrViewerDoc::TakeChunk(const unsigned char* chunk, int n, bool http) {
             }
         }
         progress();
-    } else if (type == kTypeTiff) {
+    } else if (type == kDocTiff) {
         if (m_input.ScanDviStream(before, after - before, ProgressiveInput::kScanTiff)) {
             int pages = m_input.GetTiffPages();
             if (m_stage == 1) {
@@ -638,8 +638,8 @@ int CVrViewerDoc::EndOfData(bool http) {
     }
     if (m_stopRequested.load()) return StopPath();
     int type = m_docType.load();
-    if (type == kTypeTiff) m_input.FinishTiffStream();
-    bool notDvi = type == kTypeDvi && !m_input.IsValidDvi();
+    if (type == kDocTiff) m_input.FinishTiffStream();
+    bool notDvi = type == kDocDvi && !m_input.IsValidDvi();
     if (notDvi) {
         // Whether or not the view is still there.
         return FailRun(AfxLoadString(IDS_NOT_VELORAN_TYPE), MB_SYSTEMMODAL);
@@ -647,7 +647,7 @@ int CVrViewerDoc::EndOfData(bool http) {
     if (!HasView()) {
         m_active = 0;
         ShowBox(http ? "Data Error!" : "Data Error!!!", nullptr, MB_SYSTEMMODAL);
-    } else if (type == kTypeDvi) {
+    } else if (type == kDocDvi) {
         ReaderCall([&] {
             if (!m_dvi.IsOpened())
                 m_dvi.Open(GetTempFileName(), m_pApp ? m_pApp->m_tfmPathListExpanded : EmptyList(),
@@ -666,7 +666,7 @@ int CVrViewerDoc::EndOfData(bool http) {
         }
         PostView("SetPageCount " + std::to_string(pages), [pages](CDocumentView* v) { v->SetPageCount(pages); });
         PostView("SetDownloadPos 0", [](CDocumentView* v) { v->SetDownloadPos(0); });
-    } else if (type == kTypeTiff) {
+    } else if (type == kDocTiff) {
         PostView("SetDownloadPos 0", [](CDocumentView* v) { v->SetDownloadPos(0); });
         if (m_input.GetTiffPages() == 0) {
             // The file ended before its first page was whole: the run fails
@@ -674,7 +674,7 @@ int CVrViewerDoc::EndOfData(bool http) {
             if (http) InternetConnectionClear(1);
             return FailRun(http ? "Data Error!" : "Data Error!!!");
         }
-    } else if (type == kTypePostScript || type == kTypePostScriptRaw) {
+    } else if (type == kDocPs || type == kDocPsRaw) {
         PostView("SetDownloadPos 0", [](CDocumentView* v) { v->SetDownloadPos(0); });
         CloseTempStream();
         const int ran = RunPostScriptJobs();
@@ -684,7 +684,7 @@ int CVrViewerDoc::EndOfData(bool http) {
             return 0;
         }
     }
-    if (http && type == kTypeGzip && m_downloadChoice == 2) {
+    if (http && type == kDocGzip && m_downloadChoice == 2) {
         PostView("SetStatusText Download Completed!!",
                  [](CDocumentView* v) { v->SetStatusText("Download Completed!!"); });
         PostView("SetDownloadPos 0", [](CDocumentView* v) { v->SetDownloadPos(0); });
@@ -703,7 +703,7 @@ int CVrViewerDoc::EndOfData(bool http) {
     if (http) InternetConnectionClear(1);
     if (m_stopRequested.load()) return StopPath();
     CloseTempStream();
-    if (type == kTypeDvi && !FetchSideFiles(http)) return StopPath();
+    if (type == kDocDvi && !FetchSideFiles(http)) return StopPath();
     return 1;
 }
 

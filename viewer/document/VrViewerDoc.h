@@ -31,6 +31,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/Wnd.h"
 #include "viewer/document/AddressParameters.h"
+#include "viewer/document/DocKinds.h"
 #include "viewer/document/PdfLinks.h"
 #include "viewer/document/FetchedFile.h"
 #include "viewer/document/ProgressiveInput.h"
@@ -51,10 +52,6 @@ constexpr UINT ID_PAGE_PARTS_TIMER = 126;
 
 class CVrViewerDoc : public CDocument {
 public:
-    // Document types, known from the first bytes.
-    // kTypePostScriptRaw: PostScript not yet converted to PDF.
-    enum { kTypeDvi = 0, kTypeTiff = 1, kTypePostScriptRaw = 2, kTypePostScript = 3, kTypeGzip = 4 };
-
     // The browser's commands and the viewer commands they stand for.
     struct HostCommand {
         DWORD hostId;
@@ -276,7 +273,7 @@ private:
     std::string m_requestAddress;  // the web address as given, parameters and all
     String8 m_localPath;
     String8 m_windowName;
-    std::atomic<int> m_docType{kTypeDvi};
+    std::atomic<int> m_docType{kDocDvi};
     std::atomic<int> m_reloadable{0};
     int m_psFlag = 0;
     int m_compressedPs = 0;

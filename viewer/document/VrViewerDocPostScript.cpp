@@ -70,8 +70,8 @@ int CVrViewerDoc::RunPostScriptJobs() {
         m_psTempLock = std::move(m_tempLock);
         m_tempLock = std::move(pdf.lock);
         m_psFlag = 0;
-        m_docType = kTypePostScript;
-        PostView("SetDocType 3", [](CDocumentView* v) { v->SetDocType(kTypePostScript); });
+        m_docType = kDocPs;
+        PostView("SetDocType 3", [](CDocumentView* v) { v->SetDocType(kDocPs); });
     }
     if (m_stopRequested.load()) return -1;
 

@@ -540,7 +540,7 @@ TEST_F(DocTest, GzipBytesArriveRawAndAreUnpackedByName) {
         CVrViewerDoc* doc = NewDoc();
         doc->LoadFromAddress(server.Url("/paper.dvi.gz").c_str());
         ASSERT_TRUE(Finish(doc));
-        EXPECT_EQ(doc->GetDocType(), CVrViewerDoc::kTypeDvi);
+        EXPECT_EQ(doc->GetDocType(), kDocDvi);
         EXPECT_TRUE(Called("SetStatusText Flushing..."));
         EXPECT_EQ(doc->GetReader().GetNPage(), 3);
         EXPECT_EQ(ReadFile(doc->GetTempFileName().c_str()), dviFew);
@@ -552,7 +552,7 @@ TEST_F(DocTest, GzipBytesArriveRawAndAreUnpackedByName) {
         CVrViewerDoc* doc = NewDoc();
         doc->LoadFromAddress(server.Url("/src.tar.gz").c_str());
         ASSERT_TRUE(Finish(doc));
-        EXPECT_EQ(doc->GetDocType(), CVrViewerDoc::kTypeGzip);
+        EXPECT_EQ(doc->GetDocType(), kDocGzip);
         EXPECT_TRUE(Boxed("Do you want to download this file?"));
         EXPECT_TRUE(Boxed("button of the web browser."));
         EXPECT_FALSE(Called("OnInitialUpdate"));

@@ -654,7 +654,7 @@ TEST_F(DocSave, ATiffDocumentIsCopiedAndAReadOnlyTargetReportsAnAttributeError) 
         TIFFClose(tif);
     }
     Open(tiff);
-    ASSERT_EQ(doc->GetDocType(), CVrViewerDoc::kTypeTiff);
+    ASSERT_EQ(doc->GetDocType(), kDocTiff);
     messages.clear();  // what an earlier test's document had to say
     auto answer = [](const std::string& path) {
         AfxSetDialogAnswerer([path](UINT, QDialog& dialog) {
