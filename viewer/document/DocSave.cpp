@@ -11,11 +11,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include "platform/ui/FileDialog.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/WinApp.h"
-#include "viewer/document/DocSaveDlg.h"
 #include "viewer/document/DviRewriter.h"
 #include "viewer/document/FetchedFile.h"
 #include "viewer/document/NoteSpecial.h"
@@ -56,18 +53,10 @@ bool SamePath(const std::string& a, const std::string& b) {
     return !ea && !eb && pa == pb;
 }
 
-// The folder a save dialog opens in: the local document's own, else the
-// last folder a file dialog was left in.
-std::string InitialFolder(bool web, const std::string& localPath) {
-    if (!web && !localPath.empty()) {
-        const std::string dir = fs::path(localPath).parent_path().string();
-        if (!dir.empty()) return dir;
-    }
-    return CFileDialog::GetLastFolder().str();
-}
-
-void Box(const CString& text, UINT type) {
-    AfxShowMessageBox(nullptr, text, AfxLoadString(IDS_VIEWER_CAPTION).c_str(), type);
+// The folder a save dialog opens in: the local document's own; "" for a
+// web document.
+std::string OwnFolder(bool web, const std::string& localPath) {
+    return web || localPath.empty() ? std::string() : fs::path(localPath).parent_path().string();
 }
 
 }  // namespace
@@ -146,45 +135,27 @@ int CVrViewerDoc::RewriteDviWithNotes(const String8& target) {
     return 1;
 }
 
-bool CVrViewerDoc::RunSaveDviDialog(const std::string& proposed, std::string& path, int& copyPictures) {
-    const CString title = AfxLoadString(IDS_SAVE_DVI_TITLE);
-    DocSaveDVIDlg dlg(proposed.c_str(), title.c_str(), nullptr, copyPictures);
-    const std::string folder = InitialFolder(m_servedInBrowser, m_localPath.c_str());
-    if (!folder.empty()) dlg.m_ofn.lpstrInitialDir = folder.c_str();
-    if (dlg.DoModal() != IDOK) return false;
-    path = dlg.GetPathName().str();
-    copyPictures = dlg.m_flag;
-    return true;
-}
-
-bool CVrViewerDoc::RunSaveCopyDialog(const char* defExt, const char* filter, const std::string& proposed,
-                                     std::string& path) {
-    CFileDialog dlg(FALSE, defExt, proposed.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter);
-    const std::string folder = InitialFolder(m_servedInBrowser, m_localPath.c_str());
-    if (!folder.empty()) dlg.m_ofn.lpstrInitialDir = folder.c_str();
-    if (dlg.DoModal() != IDOK) return false;
-    path = dlg.GetPathName().str();
-    return true;
-}
-
 void CVrViewerDoc::OnFileSaveAs() {
     CDocumentView* view = HasView() ? m_pView : nullptr;
     const int type = m_docType.load();
+    const CString caption = AfxLoadString(IDS_VIEWER_CAPTION);
+    auto box = [&](const CString& text, UINT boxType) { Ask(text, caption, boxType); };
+    const std::string folder = OwnFolder(m_servedInBrowser, m_localPath.c_str());
     if (type == kDocDvi) {
         if (m_dvi.GetMode() == ModeScanning || m_dvi.GetNPage() == 0) {
-            Box(AfxLoadString(IDS_PICTURES_NOT_RETRIEVED), MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
+            box(AfxLoadString(IDS_PICTURES_NOT_RETRIEVED), MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
             return;
         }
         if (m_dvi.GetMode() == ModeInvalid) {
-            Box(AfxLoadString(IDS_SAVE_INVALID_DVI), MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
+            box(AfxLoadString(IDS_SAVE_INVALID_DVI), MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
             return;
         }
         if (!AreFetchedFilesComplete())
-            Box(AfxLoadString(IDS_PICTURES_NOT_RETRIEVED_SAVE), MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
+            box(AfxLoadString(IDS_PICTURES_NOT_RETRIEVED_SAVE), MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
         std::string path;
         int copyPictures = 0;
         const std::string title = StemOf(m_servedInBrowser ? m_urlFileName : m_fileTitle);
-        if (!RunSaveDviDialog(title, path, copyPictures)) return;
+        if (!AskDviSavePath(title, folder, path, copyPictures)) return;
         // The document's own file is written too: the new file replaces it
         // whole, and the reader goes on with its own copy of the old one.
         const bool own = SamePath(path, m_servedInBrowser ? std::string() : std::string(m_localPath.c_str()));
@@ -197,7 +168,7 @@ void CVrViewerDoc::OnFileSaveAs() {
         if (!WritePackedDocument(path.c_str(), (StemOf(path) + "-pic-").c_str(), copyPictures, notes)) {
             CString text("Can not save at file.");
             if (!m_saveError.empty()) text += ("\n" + m_saveError).c_str();
-            AfxMessageBox(text, MB_ICONERROR);
+            Ask(text, nullptr, MB_ICONERROR);
             return;
         }
         if (notes && view) view->GetNotes().changed = 0;
@@ -214,7 +185,7 @@ void CVrViewerDoc::OnFileSaveAs() {
     }
     if (type != kDocTiff && type != kDocPs) return;
     if (IsWorkerRunning()) {
-        Box(AfxLoadString(IDS_SAVE_STILL_ARRIVING), MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
+        box(AfxLoadString(IDS_SAVE_STILL_ARRIVING), MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
         return;
     }
     std::string title;
@@ -235,7 +206,7 @@ void CVrViewerDoc::OnFileSaveAs() {
                          : ps ? "PostScript Files (*.ps)|*.ps|All Files (*.*)|*.*||"
                               : "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*||";
     std::string path;
-    if (!RunSaveCopyDialog(ext, filter, title, path)) return;
+    if (!AskCopySavePath(ext, filter, title, folder, path)) return;
     // A PostScript document keeps its PostScript; the temporary file may
     // hold the PDF made of it.
     const std::string source = ps && !psSource.IsNull() ? psSource.c_str() : GetTempFileName().c_str();
@@ -248,7 +219,7 @@ void CVrViewerDoc::OnFileSaveAs() {
     CString text;
     const bool denied = err == EACCES || err == EPERM || err == EROFS;
     text.Format(AfxLoadString(denied ? IDS_SAVE_ATTRIBUTE_ERROR : IDS_SAVE_UNKNOWN_ERROR).c_str(), err);
-    Box(text, MB_SYSTEMMODAL | MB_ICONERROR);
+    box(text, MB_SYSTEMMODAL | MB_ICONERROR);
 }
 
 void CVrViewerDoc::OnFileOpen() {

@@ -7,10 +7,7 @@
 #include <cstring>
 
 #include "platform/sys/TempFiles.h"
-#include "platform/ui/FileDialog.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
-#include "platform/ui/UiDispatcher.h"
 #include "viewer/document/DocFetch.h"
 #include "viewer/res/DocStrings.h"
 #include "viewer/document/DocumentView.h"
@@ -75,20 +72,14 @@ CVrViewerDoc::Detect CVrViewerDoc::DetectType(const unsigned char* chunk, int n,
                 return Detect::Rejected;
             }
             m_active = 0;
-            int answer = AfxShowMessageBox(nullptr, AfxLoadString(IDS_ASK_DOWNLOAD), docfetch::kCaption,
-                                           MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL, &m_stopRequested);
+            int answer = Ask(AfxLoadString(IDS_ASK_DOWNLOAD), docfetch::kCaption,
+                             MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL);
             if (answer == IDYES) {
                 m_downloadChoice = 1;
                 PostView("SetStatusText Flushing...", [](CDocumentView* v) { v->SetStatusText("Flushing..."); });
-                auto target = UiDispatcher::CallFor<std::string>(
-                    [] {
-                        CFileDialog dlg(FALSE, "*.*", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER,
-                                        AfxLoadString(IDS_ALL_FILES_FILTER));
-                        return dlg.DoModal() == IDOK ? dlg.GetPathName().str() : std::string();
-                    },
-                    &m_stopRequested);
-                if (target && !target->empty()) {
-                    m_downloadTarget = target->c_str();
+                const std::string target = AskDownloadPath();
+                if (!target.empty()) {
+                    m_downloadTarget = target.c_str();
                     m_downloadChoice = 2;
                     PostView("SetStatusText Downloading...",
                              [](CDocumentView* v) { v->SetStatusText("Downloading..."); });

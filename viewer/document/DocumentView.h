@@ -3,8 +3,10 @@
 // thread; from the worker they go through CVrViewerDoc::PostView, which
 // queues them to the UI thread and drops them once the view has gone.
 // CVrViewerView implements them; the document includes nothing else of the
-// view.
+// view. The document raises no box or dialog itself: it asks its view.
 #pragma once
+
+#include <string>
 
 #include "base/String8.h"
 #include "platform/ui/View.h"
@@ -74,4 +76,22 @@ public:
     // ---- notes, saved with the document ----
     virtual NoteList& GetNotes() = 0;
     virtual void CloseNoteWindow() = 0;
+
+    // ---- what the person is told and asked (UI thread) ----
+    // A message box of that MB_* type; caption null: the application's
+    // name. The button pressed (IDOK, IDYES ...).
+    virtual int ShowMessage(const CString& text, const char* caption, UINT type) = 0;
+    // Where a DVI document is saved: the DVI save dialog offering proposed,
+    // with its check box for copying the pictures beside the document
+    // (copyPictures: the box's state before and after). folder is the local
+    // document's own ("" for a web document: the dialog opens where a file
+    // dialog was last left). False when cancelled.
+    virtual bool AskDviSavePath(const std::string& proposed, const std::string& folder, std::string& path,
+                                int& copyPictures) = 0;
+    // Where a copy of a TIFF, PostScript or PDF document goes: a save dialog
+    // of that default extension and filter ("Description|patterns|...||").
+    virtual bool AskCopySavePath(const char* defExt, const char* filter, const std::string& proposed,
+                                 const std::string& folder, std::string& path) = 0;
+    // Where data downloaded, not shown, is stored; "" when cancelled.
+    virtual std::string AskDownloadPath() = 0;
 };

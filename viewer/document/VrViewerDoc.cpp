@@ -14,9 +14,7 @@
 
 #include "base/Errors.h"
 #include "platform/ui/AfxIds.h"
-#include "platform/ui/FileDialog.h"
 #include "platform/ui/FrameWnd.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UiDispatcher.h"
 #include "platform/ui/WinApp.h"
@@ -106,7 +104,7 @@ CVrViewerDoc::~CVrViewerDoc() {
         text += "\n";
         text += m_address.c_str();
         text += errors;
-        UiDispatcher::Post([text] { AfxMessageBox(text, MB_SYSTEMMODAL); });
+        Tell(text, nullptr, MB_SYSTEMMODAL);
     }
     InternetConnectionClear(1);
     m_fetchedFiles.Clear();
@@ -378,16 +376,15 @@ BOOL CVrViewerDoc::SaveModified() {
     CString name = AfterLast(m_address.c_str(), "/\\").c_str();
     CString prompt;
     AfxFormatString1(prompt, IDS_SAVE_CHANGES, name);
-    int answer = AfxMessageBox(prompt, MB_YESNOCANCEL);
+    int answer = Ask(prompt, nullptr, MB_YESNOCANCEL);
     if (answer == IDNO) return TRUE;
     if (answer != IDYES) return FALSE;
     if (m_dvi.GetMode() == ModeScanning || m_dvi.GetNPage() == 0) {
-        MessageBox(AfxGetMainWnd(), AfxLoadString(IDS_PICTURES_NOT_RETRIEVED), AfxLoadString(IDS_VIEWER_CAPTION),
-                   MB_ICONEXCLAMATION);
+        Ask(AfxLoadString(IDS_PICTURES_NOT_RETRIEVED), AfxLoadString(IDS_VIEWER_CAPTION), MB_ICONEXCLAMATION);
         return FALSE;
     }
     if (!RewriteDviWithNotes(m_address)) {
-        AfxMessageBox("Can not save at file.", MB_ICONERROR);
+        Ask("Can not save at file.", nullptr, MB_ICONERROR);
         return FALSE;
     }
     return TRUE;
@@ -429,9 +426,7 @@ void CVrViewerDoc::PostView(const std::string& what, std::function<void(CDocumen
 
 void CVrViewerDoc::ShowBox(const CString& text, const char* caption, UINT type) {
     SetEndText(text);
-    // The worker does not wait for the box.
-    std::string cap = caption ? caption : "";
-    UiDispatcher::Post([text, cap, type] { AfxShowMessageBox(nullptr, text, cap.empty() ? nullptr : cap.c_str(), type); });
+    Tell(text, caption, type);
 }
 
 bool CVrViewerDoc::MakeTempFile() {

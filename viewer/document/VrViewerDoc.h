@@ -102,12 +102,6 @@ public:
     int WritePackedDocument(const String8& path, const String8& picturePrefix, int copyPictures, int notes = 0);
     void OnFileSaveAs();
     void OnFileOpen();
-    // The save dialog of a DVI document: the chosen path and whether the
-    // pictures are copied; false when cancelled.
-    virtual bool RunSaveDviDialog(const std::string& proposed, std::string& path, int& copyPictures);
-    // The save dialog of a TIFF, PostScript or PDF document.
-    virtual bool RunSaveCopyDialog(const char* defExt, const char* filter, const std::string& proposed,
-                                   std::string& path);
     // Why the last save failed.
     const std::string& GetSaveError() const { return m_saveError; }
     // The time stamped into saved files (tests fix it).
@@ -226,7 +220,22 @@ private:
     bool FetchSideFiles(bool http);
     // Tells the view that a side file arrived.
     void TellFileArrived(const FetchedFile* entry);
+    // The run's end text, and a box the worker does not wait for.
     void ShowBox(const CString& text, const char* caption, UINT type);
+
+    // ---- what the person is told and asked (DocMessages.cpp) ----
+    // Through the view, else (no view) the application's own box. Ask waits
+    // for the button pressed (0 when the worker was stopped first); Tell
+    // queues the box to the UI thread and goes on.
+    int Ask(const CString& text, const char* caption, UINT type);
+    void Tell(const CString& text, const char* caption, UINT type);
+    // The view's save dialogs (UI thread); false without a view.
+    bool AskDviSavePath(const std::string& proposed, const std::string& folder, std::string& path,
+                        int& copyPictures);
+    bool AskCopySavePath(const char* defExt, const char* filter, const std::string& proposed,
+                         const std::string& folder, std::string& path);
+    // Where downloaded data goes; "" when cancelled, stopped or without a view.
+    std::string AskDownloadPath();
     // End of a PostScript or PDF document: conversion, links and page count.
     // 1 done, 0 failed (reported), -1 stopped.
     int RunPostScriptJobs();

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/sys/TempFiles.h"
-#include "platform/ui/MessageBox.h"
 #include "viewer/document/PsConversion.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/document/DocumentView.h"

@@ -357,6 +357,13 @@ public:
     // Before a load from a web address or a reload: drawing stops, the
     // initial view is to be found again, and "Retrieving..." shows. 1.
     int SetRetrievingStatus() override;
+    // Boxes and save dialogs the document asks for (ViewMessages.cpp).
+    int ShowMessage(const CString& text, const char* caption, UINT type) override;
+    bool AskDviSavePath(const std::string& proposed, const std::string& folder, std::string& path,
+                        int& copyPictures) override;
+    bool AskCopySavePath(const char* defExt, const char* filter, const std::string& proposed,
+                         const std::string& folder, std::string& path) override;
+    std::string AskDownloadPath() override;
     // Page-part flags, in the order pageTextDone, pagePicturesTried,
     // glassTextDone, glassPicturesTried, pagePicturesDone, glassPicturesDone.
     const int* GetPagePartFlags() const { return m_partFlags; }
