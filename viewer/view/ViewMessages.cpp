@@ -5,7 +5,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 #include "viewer/res/DocStrings.h"
-#include "viewer/document/DocSaveDlg.h"
+#include "viewer/view/DocSaveDlg.h"
 #include "viewer/view/VrViewerView.h"
 
 namespace {

@@ -34,7 +34,7 @@
 #include "viewer/frames/InPlaceFrame.h"
 #include "viewer/frames/MainFrame.h"
 #include "viewer/app/VrViewerApp.h"
-#include "viewer/document/DocSaveDlg.h"
+#include "viewer/view/DocSaveDlg.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/view/VrViewerView.h"
 #include "viewer/res/ViewerStrings.h"

@@ -21,7 +21,7 @@
 #include "platform/ghostscript/GS.h"
 #include "viewer/app/AboutDlg.h"
 #include "platform/inet/tests/LoopbackServer.h"
-#include "viewer/document/DocSaveDlg.h"
+#include "viewer/view/DocSaveDlg.h"
 #include "viewer/view/tests/ViewFixture.h"
 #include "viewer/view/tests/PictureFiles.h"
 

@@ -1,4 +1,4 @@
-#include "viewer/document/DocSaveDlg.h"
+#include "viewer/view/DocSaveDlg.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
