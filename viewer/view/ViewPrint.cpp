@@ -3,8 +3,8 @@
 // the gs program into BMP pages on a pipe and printed band by band. Every kind
 // shares one print dialog (the printers and a PDF file); copies the
 // destination does not make are printed by the job, the range again each time.
-// One progress box and one abort flag serve every job; a second job cannot
-// start while one runs.
+// Each Print command is one job with its own progress box and abort flag; a
+// second job cannot start while one runs.
 #include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -48,32 +48,51 @@ constexpr const char kUndefinedFormat[] = "\n문서에 정의되지 않은 형�
 constexpr const char kNotArrived[] =
     "This document has not arrived completely yet. It can be printed once it is shown.";
 
-// The process-wide job state: the abort flag the progress box's Cancel sets,
-// and whether a job runs.
-int g_printAbort = 0;
-bool g_printing = false;
+// One Print command's job: its abort flag, which the progress box's Cancel
+// sets (a termination signal cancels the box too), and its progress box.
+// The job is the one that runs from its making to its end.
+class DocumentPrintJob {
+public:
+    DocumentPrintJob() {
+        s_running = this;
+        m_box.m_pAbortFlag = &m_abort;
+    }
+    ~DocumentPrintJob() { s_running = nullptr; }
+    DocumentPrintJob(const DocumentPrintJob&) = delete;
+    DocumentPrintJob& operator=(const DocumentPrintJob&) = delete;
 
-PrintProgressDlg& ProgressBox() {
-    static PrintProgressDlg* box = new PrintProgressDlg;
-    return *box;
-}
+    // The job that runs; null when none.
+    static DocumentPrintJob* Running() { return s_running; }
+    bool Aborted() const { return m_abort != 0; }
+    PrintProgressDlg& ProgressBox() { return m_box; }
 
-BOOL PrintAbortProc(HDC, int) {
-    if (!g_printAbort) QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return g_printAbort ? FALSE : TRUE;
-}
+    // The printer DC's abort procedure: events run while the job prints, and
+    // it stops once the job is aborted.
+    static BOOL AbortProc(HDC, int) {
+        const DocumentPrintJob* job = s_running;
+        if (!job) return TRUE;
+        if (!job->Aborted()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return job->Aborted() ? FALSE : TRUE;
+    }
 
-// The shared frame of a job: the progress box, the disabled top-level window,
-// the page texts and the end.
+private:
+    // Process-wide: a job at a time runs in the whole program (every view's
+    // Print command asks whether one does), and the abort procedure is
+    // called without a context of its own.
+    static inline DocumentPrintJob* s_running = nullptr;
+    int m_abort = 0;
+    PrintProgressDlg m_box;
+};
+
+// The frame of a job while it prints: the progress box, the disabled
+// top-level window, the page texts and the end.
 class PrintJobFrame {
 public:
-    PrintJobFrame(CWnd* view, int first, int last) : m_view(view), m_first(first), m_last(last) {
+    PrintJobFrame(DocumentPrintJob& job, CWnd* view, int first, int last)
+        : m_job(job), m_view(view), m_first(first), m_last(last) {
         m_top = view;
         while (m_top->GetParent()) m_top = m_top->GetParent();
-        g_printAbort = 0;
-        PrintProgressDlg& box = ProgressBox();
-        box.m_cancelled = 0;
-        box.m_pAbortFlag = &g_printAbort;
+        PrintProgressDlg& box = job.ProgressBox();
         box.Create(nullptr);
         if (QDialog* d = box.GetDialog()) {
             if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -91,9 +110,9 @@ public:
 
     // The page being printed, 1-based.
     void ShowPage(int page) {
-        if (g_printAbort) return;
+        if (m_job.Aborted()) return;
         const CString text = PrintProgressDlg::PageText(m_pageFormat.c_str(), m_first, m_last, page);
-        ProgressBox().ShowPageText(text.c_str());
+        m_job.ProgressBox().ShowPageText(text.c_str());
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     void Fail() {
@@ -104,12 +123,13 @@ public:
     void End() {
         if (m_ended) return;
         m_ended = true;
-        if (!g_printAbort) ProgressBox().DestroyWindow();
+        if (!m_job.Aborted()) m_job.ProgressBox().DestroyWindow();
         m_top->EnableWindow(TRUE);
         m_view->SetFocus();
     }
 
 private:
+    DocumentPrintJob& m_job;
     CWnd* m_view;
     CWnd* m_top;
     int m_first, m_last;
@@ -177,19 +197,6 @@ bool ChoosePrint(CWnd* view, DWORD flags, int count, int current, PrintChoice& c
     return choice.dc && !choice.pages.empty();
 }
 
-// A job at a time, in the whole process.
-class PrintingGuard {
-public:
-    PrintingGuard() : m_owner(!g_printing) { g_printing = true; }
-    ~PrintingGuard() {
-        if (m_owner) g_printing = false;
-    }
-    bool Owner() const { return m_owner; }
-
-private:
-    bool m_owner;
-};
-
 }  // namespace
 
 void CVrViewerView::MapPrintCommands() {
@@ -198,12 +205,12 @@ void CVrViewerView::MapPrintCommands() {
 }
 
 void CVrViewerView::OnUpdateFilePrint(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(GetDocument() && m_page < m_pageCount && !g_printing);
+    pCmdUI->Enable(GetDocument() && m_page < m_pageCount && !DocumentPrintJob::Running());
 }
 
 void CVrViewerView::OnFilePrint() {
-    PrintingGuard guard;
-    if (!guard.Owner() || !GetDocument()) return;
+    if (DocumentPrintJob::Running() || !GetDocument()) return;
+    DocumentPrintJob job;
     m_pages->Print();
 }
 
@@ -213,6 +220,8 @@ void PackedPages::Print() {
 }
 
 void CVrViewerView::PrintDviDocument() {
+    DocumentPrintJob* job = DocumentPrintJob::Running();
+    if (!job) return;
     ViewerDvi* reader = Reader();
     if (!reader || !reader->IsOpened()) return;
     CVrViewerDoc* doc = GetDocument();
@@ -231,8 +240,8 @@ void CVrViewerView::PrintDviDocument() {
     const int originX = dpiX - dc->GetDeviceCaps(PHYSICALOFFSETX);
     const int originY = dpiY - dc->GetDeviceCaps(PHYSICALOFFSETY);
 
-    PrintJobFrame frame(this, pages.front() + 1, pages.back() + 1);
-    SetAbortProc(dc->GetSafeHdc(), PrintAbortProc);
+    PrintJobFrame frame(*job, this, pages.front() + 1, pages.back() + 1);
+    SetAbortProc(dc->GetSafeHdc(), DocumentPrintJob::AbortProc);
     if (dc->StartDoc(doc->GetAddress().c_str()) <= 0) return frame.Fail();
     // The drawer keeps the reader's devices for the screen: the job leaves
     // them as they were.
@@ -247,11 +256,11 @@ void CVrViewerView::PrintDviDocument() {
     } restore{reader, savedDevices};
     bool errorShown = false;
     for (int page : choice.JobPages()) {
-        if (g_printAbort) break;
+        if (job->Aborted()) break;
         frame.ShowPage(page + 1);
-        if (g_printAbort) break;
+        if (job->Aborted()) break;
         if (dc->StartPage() <= 0) {
-            if (g_printAbort) break;
+            if (job->Aborted()) break;
             dc->AbortDoc();
             return frame.Fail();
         }
@@ -282,12 +291,12 @@ void CVrViewerView::PrintDviDocument() {
             drawer.Close();
         }
         if (dc->EndPage() <= 0) {
-            if (g_printAbort) break;
+            if (job->Aborted()) break;
             dc->AbortDoc();
             return frame.Fail();
         }
     }
-    if (g_printAbort) {
+    if (job->Aborted()) {
         dc->AbortDoc();
         return;
     }
@@ -319,6 +328,8 @@ std::vector<CVrViewerView::TiffPrintBand> CVrViewerView::TiffPrintBands(int widt
 }
 
 void CVrViewerView::PrintTiffDocument() {
+    DocumentPrintJob* job = DocumentPrintJob::Running();
+    if (!job) return;
     CVrViewerDoc* doc = GetDocument();
     const String8 file = doc->GetTempFileName();
     if (file.GetLength() == 0 || m_pageCount < 1) return;
@@ -330,8 +341,8 @@ void CVrViewerView::PrintTiffDocument() {
     const int physW = dc->GetDeviceCaps(PHYSICALWIDTH), physH = dc->GetDeviceCaps(PHYSICALHEIGHT);
     const int offX = dc->GetDeviceCaps(PHYSICALOFFSETX), offY = dc->GetDeviceCaps(PHYSICALOFFSETY);
 
-    PrintJobFrame frame(this, pages.front() + 1, pages.back() + 1);
-    SetAbortProc(dc->GetSafeHdc(), PrintAbortProc);
+    PrintJobFrame frame(*job, this, pages.front() + 1, pages.back() + 1);
+    SetAbortProc(dc->GetSafeHdc(), DocumentPrintJob::AbortProc);
     if (dc->StartDoc(doc->GetAddress().c_str()) <= 0) return frame.Fail();
     TIFF* tif = TIFFOpen(file.c_str(), "r");
     if (!tif) {
@@ -341,12 +352,12 @@ void CVrViewerView::PrintTiffDocument() {
     auto fail = [&] {
         TIFFClose(tif);
         dc->AbortDoc();
-        if (!g_printAbort) frame.Fail();
+        if (!job->Aborted()) frame.Fail();
     };
     for (int page : choice.JobPages()) {
-        if (g_printAbort) break;
+        if (job->Aborted()) break;
         frame.ShowPage(page + 1);
-        if (g_printAbort) break;
+        if (job->Aborted()) break;
         if (dc->StartPage() <= 0 || !TIFFSetDirectory(tif, tdir_t(page))) return fail();
         uint16_t unit = RESUNIT_INCH;
         float xRes = 0, yRes = 0;
@@ -365,13 +376,13 @@ void CVrViewerView::PrintTiffDocument() {
                                                      offX, offY, physW, physH)) {
             dc->StretchDIBits(b.x, b.y, b.width, b.height, 0, b.sourceY, h->biWidth, b.sourceHeight, bits.get(),
                               reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS, SRCCOPY);
-            if (!PrintAbortProc(nullptr, 0)) break;
+            if (!DocumentPrintJob::AbortProc(nullptr, 0)) break;
         }
-        if (g_printAbort) break;
+        if (job->Aborted()) break;
         if (dc->EndPage() <= 0) return fail();
     }
     TIFFClose(tif);
-    if (g_printAbort) {
+    if (job->Aborted()) {
         dc->AbortDoc();
         return;
     }
@@ -379,6 +390,8 @@ void CVrViewerView::PrintTiffDocument() {
 }
 
 void CVrViewerView::PrintPostScriptDocument() {
+    DocumentPrintJob* job = DocumentPrintJob::Running();
+    if (!job) return;
     CVrViewerDoc* doc = GetDocument();
     const String8 file = doc->GetTempFileName();
     if (file.GetLength() == 0) return;
@@ -425,7 +438,7 @@ void CVrViewerView::PrintPostScriptDocument() {
     std::unique_ptr<PrintJobFrame> frame;
     bool failed = false;
     // Each copy the destination does not make reads the pages from gs again.
-    for (int copy = 0; copy < choice.copies && !g_printAbort && !failed; ++copy) {
+    for (int copy = 0; copy < choice.copies && !job->Aborted() && !failed; ++copy) {
         sys::Process gs;
         std::string why;
         if (!gs.Start(options, &why)) {
@@ -436,24 +449,24 @@ void CVrViewerView::PrintPostScriptDocument() {
             return;
         }
         if (!frame) {
-            frame = std::make_unique<PrintJobFrame>(this, first, last);
-            SetAbortProc(dc->GetSafeHdc(), PrintAbortProc);
+            frame = std::make_unique<PrintJobFrame>(*job, this, first, last);
+            SetAbortProc(dc->GetSafeHdc(), DocumentPrintJob::AbortProc);
         }
         CGSFile pipe(gs.TakeStdout());
         CPrintDIB dib;
-        for (int page = 1; !g_printAbort && dib.ReadHeader(&pipe); ++page) {
+        for (int page = 1; !job->Aborted() && dib.ReadHeader(&pipe); ++page) {
             const bool print = IsPageInList(page - 1, int(pages.size()), pages.data());
             std::printf("Page %d, %s\n", page, print ? "PRINT" : "ignore");
             if (print) {
                 frame->ShowPage(page);
-                if (g_printAbort || dc->StartPage() <= 0) {
-                    failed = !g_printAbort;
+                if (job->Aborted() || dc->StartPage() <= 0) {
+                    failed = !job->Aborted();
                     break;
                 }
             }
             const int whole = dib.ReadPageRows(&pipe, dc->GetSafeHdc(), print ? 1 : 0);
             if (print && dc->EndPage() <= 0) {
-                failed = !g_printAbort;
+                failed = !job->Aborted();
                 break;
             }
             if (!whole) {
@@ -462,7 +475,7 @@ void CVrViewerView::PrintPostScriptDocument() {
             }
             if (page >= last) break;
         }
-        if (!g_printAbort && !failed && dib.GetError() != GSPageError::None) failed = true;
+        if (!job->Aborted() && !failed && dib.GetError() != GSPageError::None) failed = true;
         // Ghostscript gets EPIPE once the read end is gone; then it is reaped.
         pipe.Close();
         if (!gs.Wait(2000)) {
@@ -471,9 +484,9 @@ void CVrViewerView::PrintPostScriptDocument() {
         }
     }
     std::fflush(stdout);
-    if (g_printAbort || failed) {
+    if (job->Aborted() || failed) {
         dc->AbortDoc();
-        if (failed && !g_printAbort) frame->Fail();
+        if (failed && !job->Aborted()) frame->Fail();
         return;
     }
     if (dc->EndDoc() <= 0) frame->Fail();

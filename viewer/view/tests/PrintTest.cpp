@@ -326,6 +326,18 @@ TEST_F(Printing, CancelInTheProgressBoxEndsTheJobWithNoFileAndNoChild) {
     EXPECT_TRUE(messages.empty());
     // The window is usable again.
     EXPECT_TRUE(view->GetWidget()->window()->isEnabled());
+
+    // The next Print is a job of its own: the cancelled one does not stop it.
+    from = 1;
+    to = 2;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(view->SendCommand(ID_FILE_PRINT));
+    testing::internal::GetCapturedStdout();
+    int pages = 0;
+    double width = 0, height = 0;
+    PdfInfo(pages, width, height);
+    EXPECT_EQ(pages, 2);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(Printing, ADocumentStillArrivingIsRefusedWithAMessage) {
