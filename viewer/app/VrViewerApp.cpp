@@ -34,9 +34,6 @@
 int g_bLayeredWindowsAllowed = 0;
 
 namespace {
-// Failures met before the framework can show anything; shown once it can.
-CString g_pendingMessage;
-
 // Reports of the DVI library reach the person in one box per burst (a
 // document with several broken fonts reports them together), each text once.
 void ShowLibraryReport(const char* text) {
@@ -77,7 +74,7 @@ CVrViewerApp::CVrViewerApp() : CVrViewerAppBase(kAppProfile) {
     bool existed = false;
     m_sharedBlock = NamedBlock::Create(SharedBlock::kName, SharedBlock::kSize, &existed);
     // The message box needs the framework: it is shown when the start begins.
-    if (!m_sharedBlock) g_pendingMessage = "Can't Create Memorymapfile";
+    if (!m_sharedBlock) m_pendingMessage = "Can't Create Memorymapfile";
 }
 
 CVrViewerApp::~CVrViewerApp() {
@@ -113,9 +110,9 @@ BOOL CVrViewerApp::InitInstance() {
         if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
         else QApplication::restoreOverrideCursor();
     });
-    if (!g_pendingMessage.IsEmpty()) {
-        AfxMessageBox(g_pendingMessage, MB_OK | MB_ICONEXCLAMATION);
-        g_pendingMessage.Empty();
+    if (!m_pendingMessage.IsEmpty()) {
+        AfxMessageBox(m_pendingMessage, MB_OK | MB_ICONEXCLAMATION);
+        m_pendingMessage.Empty();
     }
 
     // One instance per user: a later start hands its document to the first.

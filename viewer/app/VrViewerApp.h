@@ -24,7 +24,8 @@ class InstanceLock;
 }
 
 // Windows may be made translucent (read by the note window and the main
-// frame's timer).
+// frame's timer). Process-wide: a property of the desktop the program runs
+// on, found once at start-up.
 extern int g_bLayeredWindowsAllowed;
 
 class CVrViewerApp : public CVrViewerAppBase {
@@ -96,6 +97,8 @@ private:
     // start could not hand its document over or the lock was unusable.
     int m_startExitCode = 0;
     std::shared_ptr<NamedBlock> m_sharedBlock;
+    // A failure met before the framework can show anything; shown once it can.
+    CString m_pendingMessage;
     std::vector<std::string> m_addedFonts;
     // Queued hand-overs check it, so none runs after the object is gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
