@@ -12,6 +12,7 @@ FileIOError::FileIOError(const char* p) {
 
 namespace pellix {
 namespace {
+// Process-wide: the runtime has one new handler.
 std::new_handler g_previous = nullptr;
 bool g_installed = false;
 

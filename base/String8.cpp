@@ -10,6 +10,7 @@ const String8 String8::Null;
 
 namespace {
 void* DefaultRecordAlloc(std::size_t n) { return std::malloc(n); }
+// Process-wide: every string's records come from it, whoever made the string.
 std::atomic<String8::RecordAllocator> g_recordAlloc{&DefaultRecordAlloc};
 
 // Signed byte comparison: <0, 0, >0, the terminating NUL taking part.

@@ -20,8 +20,8 @@ constexpr size_t kMaxRecycled = size_t(64) << 20;
 
 size_t LargeCapacity(size_t n) { return (n + kHugePage - 1) / kHugePage * kHugePage; }
 
-// The last large block freed, kept for the next one that fits. Under the
-// address checker blocks are never reused, so that a stale row pointer
+// The last large block freed, kept for the next one that fits, whichever
+// buffer takes it: one for the process. Under the address checker blocks are never reused, so that a stale row pointer
 // still shows.
 struct Recycled {
     std::mutex lock;  // guards block and capacity

@@ -107,6 +107,8 @@ int DisplayUpdate(void* handle, void*, int, int, int, int) {
 }
 int DisplayPage(void* handle, void*, int, int) { return static_cast<GS::Job*>(handle)->OnDevicePage(); }
 
+// The library's display device, whose state is process-wide; each job comes
+// back through the handle.
 display_callback g_display = {
     sizeof(display_callback), DISPLAY_VERSION_MAJOR, DISPLAY_VERSION_MINOR,
     DisplayNop,     // open

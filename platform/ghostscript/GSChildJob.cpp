@@ -33,6 +33,8 @@ constexpr size_t kFeedChunk = 4096;
 // How long a streamed job may take to finish after its input was ended.
 constexpr int kStopGraceMs = 5000;
 
+// Process-wide: the jobs started in the run, and the program every job runs
+// (set once by the application).
 std::atomic<unsigned long long> g_started{0};
 std::mutex g_programLock;  // guards g_program
 std::string g_program = kGSConsoleProgram;

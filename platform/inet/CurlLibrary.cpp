@@ -43,6 +43,7 @@ struct EntryPoints {
 #undef CURL_ENTRY_FIELD
 };
 
+// Process-wide: the library is loaded once for the run.
 std::once_flag g_once;
 bool g_loaded = false;
 EntryPoints g_api;

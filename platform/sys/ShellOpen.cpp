@@ -8,6 +8,7 @@ namespace sys {
 
 namespace {
 
+// Process-wide: the program's one way out to the desktop (tests replace it).
 std::mutex g_mutex;  // guards g_launcher
 ShellLauncher g_launcher;
 

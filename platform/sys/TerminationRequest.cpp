@@ -6,6 +6,7 @@ namespace sys {
 
 namespace {
 
+// Process-wide: a signal asks the whole process to end.
 std::atomic<int> g_requested{0};
 static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 

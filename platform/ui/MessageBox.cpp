@@ -16,6 +16,7 @@
 
 namespace {
 
+// Process-wide: a script answers every box and dialog of the program.
 std::mutex g_answerMutex;  // guards g_boxAnswerer and g_dialogAnswerer
 MessageBoxAnswerer g_boxAnswerer;
 DialogAnswerer g_dialogAnswerer;

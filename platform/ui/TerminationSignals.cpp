@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+// Process-wide, as signal dispositions are: the handler writes the signal
+// into the pipe, whose notifier calls back on the UI thread.
 int g_pipe[2] = {-1, -1};
 QSocketNotifier* g_notifier = nullptr;
 std::function<void(int)> g_callback;

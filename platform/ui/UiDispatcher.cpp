@@ -13,6 +13,7 @@
 
 namespace {
 
+// Process-wide: the one UI thread, that of the QApplication.
 std::atomic<QThread*> g_uiThread{nullptr};
 
 struct Waiter {
@@ -54,6 +55,7 @@ void RunOldest() {
 }
 
 class Waker;
+// The UI thread's waker, one for the process as that thread is.
 std::atomic<Waker*> g_waker{nullptr};
 
 // Lives on the UI thread; each wake-up event runs the oldest call. Its only
