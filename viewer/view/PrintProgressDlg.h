@@ -1,5 +1,5 @@
-// PrintProgressDlg: the modeless box shown while a print job runs. One
-// object lives for the whole program; its window exists only during a job.
+// PrintProgressDlg: the modeless box shown while a print job runs. Each
+// print job owns one; its window exists only while the job prints.
 // Cancel sets the cancelled flag (and the job's abort flag, when one is
 // given) and destroys the window; the job polls the flag and must not touch
 // the window once it is set. Controls 1020, 1021 and 1022 carry the texts
