@@ -121,7 +121,7 @@ VrDvi::VrDvi() : extFontIndex_(new ItrnFont*[kExtFontIndexSize]) {
 VrDvi::VrDvi(const String8& file, const DList<String8>& tfmPaths, const DList<String8>& vfPaths)
     : VrDvi() {
     {
-        std::lock_guard<std::mutex> g(fileLock_);
+        MutexLock g(fileLock_);
         fileName_ = file;
     }
     opened_.store(!file.IsNull(), std::memory_order_release);
@@ -137,7 +137,7 @@ VrDvi::~VrDvi() {
 void VrDvi::Open(const String8& file, const DList<String8>& tfmPaths, const DList<String8>& vfPaths) {
     if (IsOpened()) Close();
     {
-        std::lock_guard<std::mutex> g(fileLock_);
+        MutexLock g(fileLock_);
         fileName_ = file;
     }
     tfmPaths_ = tfmPaths;
@@ -145,7 +145,7 @@ void VrDvi::Open(const String8& file, const DList<String8>& tfmPaths, const DLis
     RenewDvi();
     SetWaterMarkWMFFileName(CString());
     {
-        std::lock_guard<std::mutex> g(fallbackLock_);
+        MutexLock g(fallbackLock_);
         fallbackFont_ = String8();
         fallbackState_ = 0;
     }
@@ -153,34 +153,34 @@ void VrDvi::Open(const String8& file, const DList<String8>& tfmPaths, const DLis
 }
 
 String8 VrDvi::GetFileName() const {
-    std::lock_guard<std::mutex> g(fileLock_);
+    MutexLock g(fileLock_);
     return fileName_;
 }
 
 void VrDvi::SetDisplayName(const String8& name) {
-    std::lock_guard<std::mutex> g(fileLock_);
+    MutexLock g(fileLock_);
     displayName_ = name;
 }
 
 void VrDvi::SetWaterMarkWMFFileName(const CString& name) {
-    std::lock_guard<std::mutex> g(fileLock_);
+    MutexLock g(fileLock_);
     waterMark_ = name;
 }
 
 CString VrDvi::GetWaterMarkWMFFileName() const {
-    std::lock_guard<std::mutex> g(fileLock_);
+    MutexLock g(fileLock_);
     return waterMark_;
 }
 
 void VrDvi::NoteFallbackFont(const String8& name) {
-    std::lock_guard<std::mutex> g(fallbackLock_);
+    MutexLock g(fallbackLock_);
     if (fallbackState_ != 0) return;
     fallbackFont_ = name;
     fallbackState_ = 1;
 }
 
 String8 VrDvi::TakeFallbackFont() {
-    std::lock_guard<std::mutex> g(fallbackLock_);
+    MutexLock g(fallbackLock_);
     if (fallbackState_ != 1) return String8("");
     fallbackState_ = 2;
     return fallbackFont_;
@@ -191,13 +191,13 @@ void VrDvi::Close() {
     mode_.store(ModeScanning, std::memory_order_release);
     opened_.store(false, std::memory_order_release);
     {
-        std::lock_guard<std::mutex> g(fileLock_);
+        MutexLock g(fileLock_);
         fileName_ = String8::Null;
     }
     tfmPaths_.RemoveAll();
     vfPaths_.RemoveAll();
     {
-        std::lock_guard<std::mutex> g(lock_);
+        MutexLock g(lock_);
         fontList_.RemoveAll();
         tags_.RemoveAll();
     }
@@ -230,7 +230,7 @@ void VrDvi::InitAll(int freeOld) {
     pageWidth_ = 0;
     if (fontState_.percent == 0) fontState_.percent = 100;
     {
-        std::lock_guard<std::mutex> g(lock_);
+        MutexLock g(lock_);
         fontDefs_.clear();
         errorText_ = String8::Null;
     }
@@ -277,19 +277,19 @@ void VrDvi::SetInvalid(const char* why) {
     String8 text = String8(why);
     String8 name;
     {
-        std::lock_guard<std::mutex> g(fileLock_);
+        MutexLock g(fileLock_);
         name = displayName_.IsNull() || displayName_.GetLength() == 0 ? fileName_ : displayName_;
     }
     if (!name.IsNull()) text = name + String8(": ") + text;
     {
-        std::lock_guard<std::mutex> g(lock_);
+        MutexLock g(lock_);
         errorText_ = text;
     }
     VrDviReportError(text.c_str());
 }
 
 String8 VrDvi::GetErrorText() const {
-    std::lock_guard<std::mutex> g(lock_);
+    MutexLock g(lock_);
     return errorText_;
 }
 
@@ -383,7 +383,7 @@ void VrDvi::NewPageWritten(int nPages) {
                     break;
                 }
                 {
-                    std::lock_guard<std::mutex> g(lock_);
+                    MutexLock g(lock_);
                     fontDefs_.push_back(def);
                 }
                 // Only the one- and two-byte forms are loaded; the others
@@ -489,7 +489,7 @@ std::shared_ptr<const unsigned char[]> VrDvi::SharePageContents(int page, int* l
     if (!r) return nullptr;
     const String8 name = GetFileName();
     const std::string file = name.IsNull() ? std::string() : name.c_str();
-    std::lock_guard<std::mutex> g(pageCacheLock_);
+    MutexLock g(pageCacheLock_);
     DviStream in(name);
     if (cachedFile_ == file && cachedStart_ == int64_t(r->start) && cachedLength_ == int(r->length))
         if (std::shared_ptr<const unsigned char[]> held = cachedPage_.lock()) {
@@ -522,17 +522,17 @@ std::shared_ptr<const unsigned char[]> VrDvi::SharePageContents(int page, int* l
 }
 
 std::vector<VrDvi::FontDef> VrDvi::GetFontDefs() const {
-    std::lock_guard<std::mutex> g(lock_);
+    MutexLock g(lock_);
     return fontDefs_;
 }
 
 VrDvi::DeviceSlot VrDvi::GetDeviceSlot(int i) const {
-    std::lock_guard<std::mutex> g(lock_);
+    MutexLock g(lock_);
     return i >= 0 && i < kDeviceSlots ? slots_[i] : DeviceSlot();
 }
 
 void VrDvi::SetDeviceSlot(int i, const DeviceSlot& slot) {
-    std::lock_guard<std::mutex> g(lock_);
+    MutexLock g(lock_);
     if (i >= 0 && i < kDeviceSlots) slots_[i] = slot;
 }
 

@@ -16,12 +16,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "base/DList.h"
 #include "base/String8.h"
 #include "base/fpreal4.h"
+#include "base/Mutex.h"
 #include "dvilib/VrDviApi.h"
 #include "platform/core/CString.h"
 
@@ -249,10 +249,10 @@ private:
     // The preamble's and postamble's values: the scanning thread writes them
     // while the UI thread may read them.
     std::atomic<unsigned char> id_{0};
-    mutable std::mutex fileLock_;  // guards fileName_, displayName_ and waterMark_
-    String8 fileName_;
+    mutable Mutex fileLock_;
+    String8 fileName_ GUARDED_BY(fileLock_);
     std::atomic<bool> opened_{false};
-    String8 displayName_;
+    String8 displayName_ GUARDED_BY(fileLock_);
     std::atomic<int> mode_{ModeScanning};
     std::atomic<int32_t> mag_{0};  // fpreal4's raw value
     std::atomic<unsigned> num_{0};
@@ -261,7 +261,7 @@ private:
     DList<String8> vfPaths_;
     KPathSea* kpse_ = nullptr;
     VrDviTTFMap* ttfMap_ = nullptr;
-    DeviceSlot slots_[kDeviceSlots];
+    DeviceSlot slots_[kDeviceSlots] GUARDED_BY(lock_);
     unsigned short specialValue_ = 0;
     double hFactor_ = 0.0;
     double vFactor_ = 0.0;
@@ -273,26 +273,26 @@ private:
     COLORREF background_ = 0xFFFFFF;
     std::atomic<int> nPage_{0};
     std::unique_ptr<PageRecord[]> pages_[kPageChunks];
-    DList<TagInfo> tags_;
+    DList<TagInfo> tags_ GUARDED_BY(lock_);
     int winFont_ = 1;
-    CString waterMark_;
+    CString waterMark_ GUARDED_BY(fileLock_);
     FontSpecialState fontState_;
-    DList<String8> fontList_;
+    DList<String8> fontList_ GUARDED_BY(lock_);
     std::atomic<int> pageHeight_{0};
     std::atomic<int> pageWidth_{0};
     std::shared_ptr<NamedBlock> sharedBlock_;
-    std::vector<FontDef> fontDefs_;
-    String8 errorText_;
+    std::vector<FontDef> fontDefs_ GUARDED_BY(lock_);
+    String8 errorText_ GUARDED_BY(lock_);
     // Guards tags_, fontList_, fontDefs_, errorText_ and slots_: the scan
     // writes them while other threads read them.
-    mutable std::mutex lock_;
+    mutable Mutex lock_;
     // The page whose bytes the drawers share (by its place in the file).
-    std::mutex pageCacheLock_;  // guards cachedFile_, cachedStart_, cachedLength_ and cachedPage_
-    std::string cachedFile_;
-    int64_t cachedStart_ = -1;
-    int cachedLength_ = -1;
-    std::weak_ptr<const unsigned char[]> cachedPage_;
-    std::mutex fallbackLock_;  // guards fallbackFont_ and fallbackState_
-    String8 fallbackFont_;
-    int fallbackState_ = 0;  // 0 none noted, 1 noted, 2 handed out
+    Mutex pageCacheLock_;
+    std::string cachedFile_ GUARDED_BY(pageCacheLock_);
+    int64_t cachedStart_ GUARDED_BY(pageCacheLock_) = -1;
+    int cachedLength_ GUARDED_BY(pageCacheLock_) = -1;
+    std::weak_ptr<const unsigned char[]> cachedPage_ GUARDED_BY(pageCacheLock_);
+    Mutex fallbackLock_;
+    String8 fallbackFont_ GUARDED_BY(fallbackLock_);
+    int fallbackState_ GUARDED_BY(fallbackLock_) = 0;  // 0 none noted, 1 noted, 2 handed out
 };

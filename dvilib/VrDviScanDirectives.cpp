@@ -41,24 +41,24 @@ void VrDvi::AddTag(const String8& name) {
     TagInfo tag;
     tag.name = name;
     tag.page = GetNPage();
-    std::lock_guard<std::mutex> g(lock_);
+    MutexLock g(lock_);
     tags_.AddTail(tag);
 }
 
 int VrDvi::FindTagPage(const String8& name) const {
-    std::lock_guard<std::mutex> g(lock_);
+    MutexLock g(lock_);
     for (const TagInfo& t : tags_)
         if (t.name == name) return t.page;
     return -1;
 }
 
 DList<VrDvi::TagInfo> VrDvi::GetTagList() const {
-    std::lock_guard<std::mutex> g(lock_);
+    MutexLock g(lock_);
     return tags_;
 }
 
 DList<String8> VrDvi::GetFontList() const {
-    std::lock_guard<std::mutex> g(lock_);
+    MutexLock g(lock_);
     return fontList_;
 }
 
@@ -81,7 +81,7 @@ void VrDvi::DoBinaryFontSpecial(const unsigned char* text, int length) {
     int type = text[1] << 8 | text[2];
     if (type == 2 && length >= 7) {
         String8 face = ChooseFace(String8(reinterpret_cast<const char*>(text + 7)));
-        std::lock_guard<std::mutex> g(lock_);
+        MutexLock g(lock_);
         fontList_.AddTail(face);
     } else if (type == 0 && length >= 5) {
         specialValue_ = (unsigned short)(text[3] << 8 | text[4]);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what the project needs, configures with AddressSanitizer and
+# Installs what the project needs, builds the product with clang's
+# thread-safety analysis, configures with AddressSanitizer and
 # UndefinedBehaviorSanitizer, builds with all cores and runs every test; then
 # builds the tests that cross threads with ThreadSanitizer and runs them.
-# Warnings are errors in both builds.
+# Warnings are errors in every build.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELORAN_TEST_BUILD:-$here/build-test}
@@ -19,6 +20,21 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # this script runs under the sanitizers.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/testsupport/lsan.supp:print_suppressions=0}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$here/testsupport/tsan.supp:second_deadlock_stack=1:die_after_fork=0}
+
+# Clang with its thread-safety analysis: a field read or written without the
+# lock it is GUARDED_BY, or a function that REQUIRES a lock called without it,
+# fails the build. The product only (libraries, viewer, setup), unoptimised
+# and without debug information: the builds below run the tests.
+clang_build=${VELORAN_CLANG_BUILD:-$here/build-clang}
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$here}
+fi
+CC=clang CXX=clang++ cmake -S "$here" -B "$clang_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0 "${launcher[@]}" \
+  -DVELORAN_TESTS=OFF -DVELORAN_THREAD_SAFETY=ON -DVELORAN_WERROR=ON
+cmake --build "$clang_build" -j"$(nproc)"
 
 # The default generator on a fresh folder: every custom command and code
 # generator must run there as well as under Ninja, whose ordering hides faults.

@@ -6,6 +6,13 @@
 #include <cstdarg>
 #include <mutex>
 
+// The variadic entry points keep the library's signatures, whose last fixed
+// parameter is an enum; va_start on it is sound where the enum is passed as
+// an int, as on every target this builds for.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 namespace {
 
 // The entry points with fixed arguments, resolved from the loaded library.

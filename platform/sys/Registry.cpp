@@ -16,10 +16,10 @@ namespace {
 
 const char* const kRootFiles[3] = {"hkcu", "hklm", "hkcr"};
 
-std::mutex g_defaultMutex;  // guards g_default
-std::unique_ptr<Registry> g_default;
-std::mutex g_hookMutex;  // guards g_writeHook
-std::function<void(size_t)> g_writeHook;
+Mutex g_defaultMutex;
+std::unique_ptr<Registry> g_default GUARDED_BY(g_defaultMutex);
+Mutex g_hookMutex;
+std::function<void(size_t)> g_writeHook GUARDED_BY(g_hookMutex);
 
 struct FileStamp {
     bool exists = false;
@@ -84,7 +84,7 @@ bool WriteFileAtomically(const std::string& dir, const std::string& path, const 
     if (ok) {
         std::function<void(size_t)> hook;
         {
-            std::lock_guard<std::mutex> lock(g_hookMutex);
+            MutexLock lock(g_hookMutex);
             hook = g_writeHook;
         }
         if (hook) hook(half);
@@ -159,22 +159,25 @@ std::unique_ptr<Registry> Registry::OpenDirectory(std::string dir) {
 std::unique_ptr<Registry> Registry::CreateInMemory() { return std::unique_ptr<Registry>(new Registry(std::string())); }
 
 Registry& Registry::Default() {
-    std::lock_guard<std::mutex> lock(g_defaultMutex);
+    MutexLock lock(g_defaultMutex);
     if (!g_default) g_default = OpenDirectory(ConfigDir());
     return *g_default;
 }
 
 void Registry::SetDefault(std::unique_ptr<Registry> registry) {
-    std::lock_guard<std::mutex> lock(g_defaultMutex);
+    MutexLock lock(g_defaultMutex);
     g_default = std::move(registry);
 }
 
 void Registry::SetWriteFaultHook(std::function<void(size_t)> hook) {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
+    MutexLock lock(g_hookMutex);
     g_writeHook = std::move(hook);
 }
 
-std::string Registry::FileOf(RegRoot root) const { return RootOf(root).file; }
+std::string Registry::FileOf(RegRoot root) const {
+    MutexLock lock(mutex_);
+    return RootOf(root).file;
+}
 
 Registry::Root& Registry::RootOf(RegRoot root) const { return *roots_[int(root)]; }
 
@@ -192,7 +195,7 @@ void Registry::Refresh(Root& r) const {
 }
 
 bool Registry::Modify(RegRoot root, const std::function<bool(RegKey&)>& change) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     Root& r = RootOf(root);
     if (r.file.empty()) return change(r.tree);
     if (!EnsureDir(dir_)) return false;
@@ -247,7 +250,7 @@ bool Registry::Read(RegRoot root, std::string_view key,
                     const std::function<void(const RegKey*)>& look) const {
     std::vector<std::string> path;
     if (!SplitKeyPath(key, path)) return false;
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     Root& r = RootOf(root);
     Refresh(r);
     look(r.tree.Find(path));

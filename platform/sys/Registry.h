@@ -16,12 +16,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "platform/sys/RegistryTree.h"
 
 namespace sys {
@@ -79,9 +79,9 @@ private:
     struct Root;
     explicit Registry(std::string dir);
 
-    Root& RootOf(RegRoot root) const;
+    Root& RootOf(RegRoot root) const REQUIRES(mutex_);
     // Reads the root's file again when another process replaced it.
-    void Refresh(Root& r) const;
+    void Refresh(Root& r) const REQUIRES(mutex_);
     // Runs `change` on the root's tree under the lock file and stores the
     // result; `change` returns false to leave everything as it was.
     bool Modify(RegRoot root, const std::function<bool(RegKey&)>& change);
@@ -90,8 +90,8 @@ private:
     bool Read(RegRoot root, std::string_view key, const std::function<void(const RegKey*)>& look) const;
 
     std::string dir_;
-    mutable std::mutex mutex_;  // guards roots_ (trees and their files)
-    std::unique_ptr<Root> roots_[3];
+    mutable Mutex mutex_;
+    std::unique_ptr<Root> roots_[3] GUARDED_BY(mutex_);  // trees and their files
 };
 
 // The application's profile settings, stored under

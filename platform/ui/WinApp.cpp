@@ -172,17 +172,17 @@ int CWinApp::Run() {
 }
 
 void CWinApp::SetRegistryKey(const char* lpszRegistryKey) {
-    std::lock_guard<std::mutex> lock(m_profileMutex);
+    MutexLock lock(m_profileMutex);
     m_strRegistryKey = lpszRegistryKey;
 }
 
 void CWinApp::SetProfileName(const char* lpszProfileName) {
-    std::lock_guard<std::mutex> lock(m_profileMutex);
+    MutexLock lock(m_profileMutex);
     m_strProfileName = lpszProfileName;
 }
 
 CString CWinApp::GetProfileName() const {
-    std::lock_guard<std::mutex> lock(m_profileMutex);
+    MutexLock lock(m_profileMutex);
     return m_strProfileName;
 }
 
@@ -210,7 +210,7 @@ CString CWinApp::GetProfileString(const char* lpszProfile, const char* lpszSecti
                                   const char* lpszDefault) {
     CString key;
     {
-        std::lock_guard<std::mutex> lock(m_profileMutex);
+        MutexLock lock(m_profileMutex);
         key = m_strRegistryKey;
     }
     auto v = m_store->ReadString(key, lpszProfile, lpszSection, lpszEntry);
@@ -220,7 +220,7 @@ CString CWinApp::GetProfileString(const char* lpszProfile, const char* lpszSecti
 UINT CWinApp::GetProfileInt(const char* lpszProfile, const char* lpszSection, const char* lpszEntry, int nDefault) {
     CString key;
     {
-        std::lock_guard<std::mutex> lock(m_profileMutex);
+        MutexLock lock(m_profileMutex);
         key = m_strRegistryKey;
     }
     auto v = m_store->ReadInt(key, lpszProfile, lpszSection, lpszEntry);
@@ -231,7 +231,7 @@ BOOL CWinApp::WriteProfileString(const char* lpszProfile, const char* lpszSectio
                                  const char* lpszValue) {
     CString key;
     {
-        std::lock_guard<std::mutex> lock(m_profileMutex);
+        MutexLock lock(m_profileMutex);
         key = m_strRegistryKey;
     }
     if (!lpszEntry) return m_store->Delete(key, lpszProfile, lpszSection, nullptr) || TRUE;
@@ -242,7 +242,7 @@ BOOL CWinApp::WriteProfileString(const char* lpszProfile, const char* lpszSectio
 BOOL CWinApp::WriteProfileInt(const char* lpszProfile, const char* lpszSection, const char* lpszEntry, int nValue) {
     CString key;
     {
-        std::lock_guard<std::mutex> lock(m_profileMutex);
+        MutexLock lock(m_profileMutex);
         key = m_strRegistryKey;
     }
     return m_store->WriteInt(key, lpszProfile, lpszSection, lpszEntry, nValue);

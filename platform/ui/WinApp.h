@@ -5,9 +5,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "platform/core/CString.h"
 #include "platform/ui/CmdTarget.h"
 #include "platform/ui/DocTemplate.h"
@@ -36,6 +36,7 @@ public:
 class CRecentFileList {
 public:
     CRecentFileList(UINT nStart, const char* lpszSection, const char* lpszEntryFormat, int nSize);
+    virtual ~CRecentFileList() = default;
     int GetSize() const { return m_nSize; }
     int GetCount() const { return int(m_files.size()); }
     const CString& operator[](int nIndex) const { return m_files[size_t(nIndex)]; }
@@ -128,9 +129,9 @@ protected:
 private:
     friend int AfxWinMain(int argc, char** argv);
     std::shared_ptr<ProfileStore> m_store;
-    CString m_strRegistryKey;
-    CString m_strProfileName;
-    mutable std::mutex m_profileMutex;  // guards m_strRegistryKey and m_strProfileName
+    CString m_strRegistryKey GUARDED_BY(m_profileMutex);
+    CString m_strProfileName GUARDED_BY(m_profileMutex);
+    mutable Mutex m_profileMutex;
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
     std::unique_ptr<CDocManager> m_pDocManager;
     bool m_bRunning = false;  // the event loop of Run is on

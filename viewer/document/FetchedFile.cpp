@@ -93,7 +93,7 @@ void FetchedFile::Close() {
         if (!Unpack()) return;
     }
     {
-        std::lock_guard<std::mutex> lock(m_copyLock);
+        MutexLock lock(m_copyLock);
         m_localCopy = m_tempFileName;
     }
     SetComplete(1);
@@ -112,14 +112,14 @@ void FetchedFile::CompleteWith(const String8& path) {
     if (m_tempFileName.GetLength() > 0) ::unlink(m_tempFileName.c_str());
     m_tempFileName = String8();
     {
-        std::lock_guard<std::mutex> lock(m_copyLock);
+        MutexLock lock(m_copyLock);
         m_localCopy = path;
     }
     SetComplete(1);
 }
 
 String8 FetchedFile::GetLocalCopy() const {
-    std::lock_guard<std::mutex> lock(m_copyLock);
+    MutexLock lock(m_copyLock);
     return m_localCopy;
 }
 
@@ -192,7 +192,7 @@ std::string FetchedFileList::ResolveName(const Place& place, const std::string& 
 
 void FetchedFileList::AddEmbeddedUrl(const String8& url) {
     const String8 key = NormalizeUrl(url);
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     for (const String8& e : m_embedded)
         if (e == key) return;
     m_embedded.push_back(key);
@@ -200,7 +200,7 @@ void FetchedFileList::AddEmbeddedUrl(const String8& url) {
 
 int FetchedFileList::IsEmbeddedUrl(const String8& url) const {
     const String8 key = NormalizeUrl(url);
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     for (const String8& e : m_embedded)
         if (e == key) return 1;
     return 0;
@@ -212,7 +212,7 @@ FetchedFile* FetchedFileList::Find(CVrViewerDoc* doc, const Place& place, const 
     const int compressed = key.GetLength() < url.GetLength() ? 1 : 0;
     const int embedded = place.allEmbedded || IsEmbeddedUrl(key) ? 1 : 0;
     if (!embedded) key = url;
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     for (const auto& e : m_entries)
         if (e->GetUrl() == key) return e.get();
     std::string full = ResolveName(place, key.c_str());
@@ -234,14 +234,14 @@ FetchedFile* FetchedFileList::Find(CVrViewerDoc* doc, const Place& place, const 
 }
 
 int FetchedFileList::AreComplete() const {
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     for (const auto& e : m_entries)
         if (!e->IsComplete()) return 0;
     return 1;
 }
 
 std::vector<FetchedFile*> FetchedFileList::Entries() const {
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     std::vector<FetchedFile*> out;
     out.reserve(m_entries.size());
     for (const auto& e : m_entries) out.push_back(e.get());
@@ -249,12 +249,12 @@ std::vector<FetchedFile*> FetchedFileList::Entries() const {
 }
 
 int FetchedFileList::GetCount() const {
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     return m_count;
 }
 
 void FetchedFileList::Clear() {
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     m_entries.clear();
     m_embedded.clear();
     m_count = 0;

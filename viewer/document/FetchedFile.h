@@ -18,10 +18,10 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "base/String8.h"
 #include "platform/sys/TempFiles.h"
 
@@ -75,8 +75,8 @@ private:
     std::ofstream m_sink;
     sys::FileShareLock m_lock;
     std::atomic<int> m_complete{0};
-    mutable std::mutex m_copyLock;  // guards m_localCopy
-    String8 m_localCopy;
+    mutable Mutex m_copyLock;
+    String8 m_localCopy GUARDED_BY(m_copyLock);
 };
 
 class FetchedFileList {
@@ -119,8 +119,8 @@ public:
     void Clear();
 
 private:
-    mutable std::mutex m_lock;  // guards m_entries, m_embedded and m_count
-    std::vector<std::unique_ptr<FetchedFile>> m_entries;
-    std::vector<String8> m_embedded;
-    int m_count = 0;
+    mutable Mutex m_lock;
+    std::vector<std::unique_ptr<FetchedFile>> m_entries GUARDED_BY(m_lock);
+    std::vector<String8> m_embedded GUARDED_BY(m_lock);
+    int m_count GUARDED_BY(m_lock) = 0;
 };

@@ -109,12 +109,12 @@ ViewerDvi::ViewerDvi(const String8& file, const DList<String8>& tfmPaths, const 
 ViewerDvi::~ViewerDvi() = default;
 
 void ViewerDvi::Reset() {
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     m_paperBySpecial = 0;
 }
 
 void ViewerDvi::ResetForScan() {
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     m_paperBySpecial = 0;
     m_pagePapers.clear();
     m_paper = PaperSize(PaperSize::kA4, 0);
@@ -155,29 +155,29 @@ bool ViewerDvi::UnitToInches(const char* unit, double& factor) {
 }
 
 int ViewerDvi::GetPagePaperCount() const {
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     return int(m_pagePapers.size());
 }
 
 bool ViewerDvi::GetPagePaper(int page, PaperSize& paper) const {
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     if (m_pagePapers.empty() || page < 0) return false;
     paper = m_pagePapers[std::min<size_t>(size_t(page), m_pagePapers.size() - 1)];
     return true;
 }
 
 PaperSize ViewerDvi::GetPaper() const {
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     return m_paper;
 }
 
 int ViewerDvi::IsPaperBySpecial() const {
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     return m_paperBySpecial;
 }
 
 void ViewerDvi::SetAllPapers(const PaperSize& paper) {
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     // Without entries the view derives the paper from the pages' extent; the
     // chosen paper becomes the single entry so that it holds for every page.
     if (m_pagePapers.empty()) m_pagePapers.push_back(paper);
@@ -186,12 +186,12 @@ void ViewerDvi::SetAllPapers(const PaperSize& paper) {
 }
 
 std::vector<unsigned char> ViewerDvi::GetWatermarkInstruction() const {
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     return m_watermarkInstruction;
 }
 
 std::string ViewerDvi::GetWatermarkFile() const {
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     return m_watermarkFile;
 }
 
@@ -253,7 +253,7 @@ void ViewerDvi::DoSpecial(unsigned char* text, int length) {
 }
 
 void ViewerDvi::PaperSpecial(int orientation, const PaperSize* size) {
-    std::lock_guard<std::mutex> lock(m_lock);
+    MutexLock lock(m_lock);
     const int k = GetNPage();
     if (k < 0 || k >= kMaxPages) return;
     const bool first = m_pagePapers.empty();
@@ -381,14 +381,14 @@ bool ViewerDvi::BuildWatermarkInstruction(const unsigned char* text, int length,
 
 void ViewerDvi::WatermarkSpecial(const unsigned char* text, int length) {
     {
-        std::lock_guard<std::mutex> lock(m_lock);
+        MutexLock lock(m_lock);
         if (!m_watermarkInstruction.empty()) return;
     }
     std::vector<unsigned char> instruction;
     std::string file;
     if (!BuildWatermarkInstruction(text, length, instruction, file)) return;
     {
-        std::lock_guard<std::mutex> lock(m_lock);
+        MutexLock lock(m_lock);
         m_watermarkInstruction = std::move(instruction);
         m_watermarkFile = file;
     }

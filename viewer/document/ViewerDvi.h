@@ -14,10 +14,10 @@
 // watermark are guarded and handed out as copies.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "base/String8.h"
 #include "dvilib/VrDvi.h"
 #include "dvilib/VrDviDrawer.h"
@@ -84,13 +84,13 @@ private:
     void WatermarkSpecial(const unsigned char* text, int length);
     bool HasView() const;
 
-    mutable std::mutex m_lock;  // papers and watermark
-    std::vector<PaperSize> m_pagePapers;
-    PaperSize m_paper;
+    mutable Mutex m_lock;  // papers and watermark
+    std::vector<PaperSize> m_pagePapers GUARDED_BY(m_lock);
+    PaperSize m_paper GUARDED_BY(m_lock);
     CVrViewerDoc* m_pDoc = nullptr;
-    int m_paperBySpecial = 0;
-    std::vector<unsigned char> m_watermarkInstruction;
-    std::string m_watermarkFile;
+    int m_paperBySpecial GUARDED_BY(m_lock) = 0;
+    std::vector<unsigned char> m_watermarkInstruction GUARDED_BY(m_lock);
+    std::string m_watermarkFile GUARDED_BY(m_lock);
 };
 
 class ViewerDviDrawer : public VrDviDrawer {

@@ -120,17 +120,17 @@ void CVrViewerDoc::SetViewCallTrace(ViewCallTrace trace) {
 }
 
 String8 CVrViewerDoc::GetTempFileName() const {
-    std::lock_guard<std::mutex> lock(m_nameLock);
+    MutexLock lock(m_nameLock);
     return m_tempFileName;
 }
 
 CString CVrViewerDoc::GetErrorText() const {
-    std::lock_guard<std::mutex> lock(m_nameLock);
+    MutexLock lock(m_nameLock);
     return m_errorText;
 }
 
 void CVrViewerDoc::AppendErrorText(const char* text) {
-    std::lock_guard<std::mutex> lock(m_nameLock);
+    MutexLock lock(m_nameLock);
     std::string t = PersonsText(text ? text : "");
     m_errorText += t.c_str();
     size_t start = t.find_first_not_of('\n');
@@ -139,7 +139,11 @@ void CVrViewerDoc::AppendErrorText(const char* text) {
 
 void CVrViewerDoc::ReportPageProblem(const std::string& text) {
     AppendErrorText(("\n" + text).c_str());
-    const std::string shown = PersonsText(text);
+    std::string shown;
+    {
+        MutexLock lock(m_nameLock);
+        shown = PersonsText(text);
+    }
     PostView("SetFrameMessage " + shown, [shown](CDocumentView* v) { v->SetFrameMessage(shown.c_str()); });
 }
 
@@ -154,7 +158,7 @@ std::string CVrViewerDoc::PersonsText(const std::string& text) const {
 }
 
 void CVrViewerDoc::SetEndText(const char* text) {
-    std::lock_guard<std::mutex> lock(m_nameLock);
+    MutexLock lock(m_nameLock);
     m_endText = PersonsText(text);
 }
 
@@ -165,7 +169,7 @@ void CVrViewerDoc::FinishRun(int result) {
     if (result != 0 && !readerFailed) return;
     std::string text;
     {
-        std::lock_guard<std::mutex> lock(m_nameLock);
+        MutexLock lock(m_nameLock);
         text = m_endText.empty() ? std::string("File Not Found!!") : m_endText;
     }
     if (text.find(m_displayName) == std::string::npos) text = m_displayName + ": " + text;
@@ -287,7 +291,10 @@ void CVrViewerDoc::StartWorker(bool http) {
     m_displayName = !http && !m_localPath.IsNull() && m_localPath.GetLength() > 0 ? m_localPath.c_str()
                                                                                  : m_address.c_str();
     m_dvi.SetDisplayName(String8(m_displayName.c_str()));
-    m_endText.clear();
+    {
+        MutexLock lock(m_nameLock);
+        m_endText.clear();
+    }
     m_stopRequested.store(0);
     m_hThreadDone.Reset();
     m_worker = std::thread([this, http] {
@@ -311,7 +318,7 @@ void CVrViewerDoc::StopWorker() {
 void CVrViewerDoc::DeleteTempFiles() {
     std::string name;
     {
-        std::lock_guard<std::mutex> lock(m_nameLock);
+        MutexLock lock(m_nameLock);
         name = m_tempFileName.c_str();
         m_tempFileName = String8();
     }
@@ -320,7 +327,7 @@ void CVrViewerDoc::DeleteTempFiles() {
     if (!name.empty()) ::unlink(name.c_str());
     String8 psName;
     {
-        std::lock_guard<std::mutex> lock(m_nameLock);
+        MutexLock lock(m_nameLock);
         psName = m_psTempFileName;
         m_psTempFileName = String8();
         m_pdfLinks.reset();
@@ -345,7 +352,7 @@ void CVrViewerDoc::DestroyInPlaceFrame(CFrameWnd* pFrame) {
 void CVrViewerDoc::OnStop() {
     StopWorker();
     InternetConnectionClear(1);
-    std::lock_guard<std::mutex> lock(m_nameLock);
+    MutexLock lock(m_nameLock);
     m_errorText.Empty();
 }
 
@@ -438,7 +445,7 @@ bool CVrViewerDoc::MakeTempFile() {
         return false;
     }
     m_tempLock = std::move(temp.lock);
-    std::lock_guard<std::mutex> lock(m_nameLock);
+    MutexLock lock(m_nameLock);
     m_tempFileName = temp.path.c_str();
     m_input.SetTempFileName(m_tempFileName);
     return true;

@@ -17,12 +17,12 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "base/String8.h"
 #include "dvilib/VrDvi.h"
 #include "platform/inet/WinInet.h"
@@ -240,9 +240,8 @@ private:
     // 1 done, 0 failed (reported), -1 stopped.
     int RunPostScriptJobs();
     void ReportPostScriptFailure(const std::string& text);
-    // text with the temporary copy's name replaced by the person's file
-    // (m_nameLock held).
-    std::string PersonsText(const std::string& text) const;
+    // text with the temporary copy's name replaced by the person's file.
+    std::string PersonsText(const std::string& text) const REQUIRES(m_nameLock);
     // How the run ended, for the view's status when it shows no page.
     void SetEndText(const char* text);
     // After a run: the view tells how a load that failed ended.
@@ -265,9 +264,9 @@ private:
     int64_t m_fileTimeNs = 0;  // modification time of the local file; 0: not known
     int64_t m_fileSize = -1;
 
-    String8 m_tempFileName;
-    mutable std::mutex m_nameLock;  // m_tempFileName, m_errorText and m_endText
-    std::string m_endText;          // the last failure of the run
+    String8 m_tempFileName GUARDED_BY(m_nameLock);
+    mutable Mutex m_nameLock;
+    std::string m_endText GUARDED_BY(m_nameLock);  // the last failure of the run
     std::string m_displayName;      // the person's file or address, set before a run
     std::ofstream m_tempStream;
     sys::FileShareLock m_tempLock;
@@ -289,9 +288,9 @@ private:
     std::atomic<int> m_psPageCount{0};
     int m_downloadChoice = 0;
     String8 m_downloadTarget;
-    String8 m_psTempFileName;       // under m_nameLock
+    String8 m_psTempFileName GUARDED_BY(m_nameLock);
     sys::FileShareLock m_psTempLock;
-    std::shared_ptr<const std::vector<LinkRecord>> m_pdfLinks;  // under m_nameLock
+    std::shared_ptr<const std::vector<LinkRecord>> m_pdfLinks GUARDED_BY(m_nameLock);
 
     HINTERNET m_hInternet = nullptr;
     HINTERNET m_hUrl = nullptr;
@@ -299,7 +298,7 @@ private:
     std::thread m_worker;
     sys::Event m_hThreadDone{sys::Event::Mode::ManualReset, false};
     std::atomic<int> m_stopRequested{0};
-    CString m_errorText;
+    CString m_errorText GUARDED_BY(m_nameLock);
 
     ProgressiveInput m_input;
     // Run state of the worker.

@@ -11,13 +11,13 @@
 #include "viewer/document/DocumentView.h"
 
 String8 CVrViewerDoc::GetPsTempFileName() const {
-    std::lock_guard<std::mutex> lock(m_nameLock);
+    MutexLock lock(m_nameLock);
     return m_psTempFileName;
 }
 
 std::shared_ptr<const std::vector<LinkRecord>> CVrViewerDoc::GetPdfLinks() const {
     static const auto kNone = std::make_shared<const std::vector<LinkRecord>>();
-    std::lock_guard<std::mutex> lock(m_nameLock);
+    MutexLock lock(m_nameLock);
     return m_pdfLinks ? m_pdfLinks : kNone;
 }
 
@@ -62,7 +62,7 @@ int CVrViewerDoc::RunPostScriptJobs() {
         }
         // The PDF is the document's file from now on; both are deleted with it.
         {
-            std::lock_guard<std::mutex> lock(m_nameLock);
+            MutexLock lock(m_nameLock);
             m_psTempFileName = m_tempFileName;
             m_tempFileName = pdf.path.c_str();
         }
@@ -91,7 +91,7 @@ int CVrViewerDoc::RunPostScriptJobs() {
         return 0;
     }
     {
-        std::lock_guard<std::mutex> lock(m_nameLock);
+        MutexLock lock(m_nameLock);
         m_pdfLinks = std::move(links);
     }
 
