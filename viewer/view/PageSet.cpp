@@ -364,30 +364,16 @@ void TiffPages::FillStatus(ViewStatus& vs) const {
     vs.tiffHeight = m_view.m_tiffHeight;
 }
 
-void TiffPages::SetStatus(ViewStatus& vs) {
+void ImagePages::SetStatus(ViewStatus& vs) {
     CVrViewerView& v = m_view;
     ViewStatus old;
     v.GetViewStatus(old);
-    v.m_page = Clamp(vs.page, v.m_pageCount);
-    v.m_rotation = vs.rotation;
-    v.m_tiffWidth = v.m_tiffHeight = 0;
-    const bool pageValid = v.m_initialViewEstablished && v.m_page < v.m_pageCount;
-    CVrViewerDoc* doc = v.GetDocument();
-    const String8 file = doc ? doc->GetTempFileName() : String8();
-    if (pageValid && !file.IsNull()) {
-        if (TIFF* tif = TIFFOpen(file.c_str(), "r")) {
-            uint32_t w = 0, h = 0;
-            if (TIFFSetDirectory(tif, tdir_t(v.m_page)) && TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) &&
-                TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
-                v.m_tiffWidth = int(std::min<uint32_t>(w, kTiffMaxSide));
-                v.m_tiffHeight = int(std::min<uint32_t>(h, kTiffMaxSide));
-                if (v.m_rotation == 1 || v.m_rotation == 3) std::swap(v.m_tiffWidth, v.m_tiffHeight);
-            }
-            TIFFClose(tif);
-        }
-    }
+    TakePage(vs);
     v.m_DispMagSpec = vs.DispMagSpec;
     v.m_scrollBarFlags = vs.scrollBarFlags;
+    v.m_originX = vs.originX;
+    v.m_originY = vs.originY;
+    v.m_workspaceColor = vs.workspaceColor;
     int W = 0, H = 0;
     if (v.m_windowCreated) {
         if (old.scrollBarFlags != v.m_scrollBarFlags) v.ShowScrollBar();
@@ -395,20 +381,47 @@ void TiffPages::SetStatus(ViewStatus& vs) {
         v.GetPageAreaRect(&area);
         W = area.right - area.left;
         H = area.bottom - v.m_topOffset;
-        v.m_pageSurface.dispMag =
-            FitDispMagTiff(v.m_DispMagSpec, vs.DispMag, v.m_tiffWidth, v.m_tiffHeight, W, H);
-    } else {
-        v.m_pageSurface.dispMag = ClampDispMag(vs.DispMag);
     }
-    v.m_pageSurface.width = int(v.m_pageSurface.dispMag * double(v.m_tiffWidth) * 0.0001 + 0.5);
-    v.m_pageSurface.height = int(v.m_pageSurface.dispMag * double(v.m_tiffHeight) * 0.0001 + 0.5);
+    SizePage(vs, old, W, H);
     if (v.m_windowCreated)
         v.ApplyScrollPosition(vs, W, H);
     else
         v.m_scrollX = vs.scrollX, v.m_scrollY = vs.scrollY;
-    v.m_originX = vs.originX;
-    v.m_originY = vs.originY;
-    v.m_workspaceColor = vs.workspaceColor;
+    if (LoadImage(old) || Repaints(old)) v.Invalidate(FALSE);
+    v.SetScrollBars(old, false);
+}
+
+void TiffPages::TakePage(const ViewStatus& vs) {
+    CVrViewerView& v = m_view;
+    v.m_page = Clamp(vs.page, v.m_pageCount);
+    v.m_rotation = vs.rotation;
+    v.m_tiffWidth = v.m_tiffHeight = 0;
+    CVrViewerDoc* doc = v.GetDocument();
+    const String8 file = doc ? doc->GetTempFileName() : String8();
+    if (!v.m_initialViewEstablished || v.m_page >= v.m_pageCount || file.IsNull()) return;
+    if (TIFF* tif = TIFFOpen(file.c_str(), "r")) {
+        uint32_t w = 0, h = 0;
+        if (TIFFSetDirectory(tif, tdir_t(v.m_page)) && TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) &&
+            TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
+            v.m_tiffWidth = int(std::min<uint32_t>(w, kTiffMaxSide));
+            v.m_tiffHeight = int(std::min<uint32_t>(h, kTiffMaxSide));
+            if (v.m_rotation == 1 || v.m_rotation == 3) std::swap(v.m_tiffWidth, v.m_tiffHeight);
+        }
+        TIFFClose(tif);
+    }
+}
+
+void TiffPages::SizePage(const ViewStatus& vs, const ViewStatus&, int W, int H) {
+    CVrViewerView& v = m_view;
+    v.m_pageSurface.dispMag = v.m_windowCreated
+                                  ? FitDispMagTiff(v.m_DispMagSpec, vs.DispMag, v.m_tiffWidth, v.m_tiffHeight, W, H)
+                                  : ClampDispMag(vs.DispMag);
+    v.m_pageSurface.width = int(v.m_pageSurface.dispMag * double(v.m_tiffWidth) * 0.0001 + 0.5);
+    v.m_pageSurface.height = int(v.m_pageSurface.dispMag * double(v.m_tiffHeight) * 0.0001 + 0.5);
+}
+
+bool TiffPages::LoadImage(const ViewStatus& old) {
+    CVrViewerView& v = m_view;
     const bool redraw =
         v.m_pageSurface.dispMag != old.DispMag || v.m_rotation != old.rotation || v.m_page != old.page;
     // Full-resolution blocks serve every zoom they are decoded for: a zoom
@@ -419,31 +432,35 @@ void TiffPages::SetStatus(ViewStatus& vs) {
         const int bits = reinterpret_cast<const BITMAPINFOHEADER*>(v.m_imageInfo.data())->biBitCount;
         sameImage = bits == 32 || (bits == 1 && v.m_pageSurface.dispMag >= 10000);
     }
-    if (redraw && !sameImage && pageValid && !file.IsNull()) {
-        v.m_imageBits.reset();
-        v.m_imageInfo.assign(kTiffPageInfoBytes, 0);
-        std::string failure;
-        if (TIFF* tif = TIFFOpen(file.c_str(), "r")) {
-            if (TIFFSetDirectory(tif, tdir_t(v.m_page))) {
-                v.m_imageBits = DecodeTiffPage(tif, reinterpret_cast<BITMAPINFO*>(v.m_imageInfo.data()),
-                                               &v.m_rotation, &v.m_pageSurface.dispMag);
-                if (!v.m_imageBits) failure = TiffPageFailure(tif, v.m_page, v.m_pageSurface.dispMag);
-            }
-            TIFFClose(tif);
+    const bool pageValid = v.m_initialViewEstablished && v.m_page < v.m_pageCount;
+    CVrViewerDoc* doc = v.GetDocument();
+    const String8 file = doc ? doc->GetTempFileName() : String8();
+    if (!redraw || sameImage || !pageValid || file.IsNull()) return redraw;
+    v.m_imageBits.reset();
+    v.m_imageInfo.assign(kTiffPageInfoBytes, 0);
+    std::string failure;
+    if (TIFF* tif = TIFFOpen(file.c_str(), "r")) {
+        if (TIFFSetDirectory(tif, tdir_t(v.m_page))) {
+            v.m_imageBits = DecodeTiffPage(tif, reinterpret_cast<BITMAPINFO*>(v.m_imageInfo.data()), &v.m_rotation,
+                                           &v.m_pageSurface.dispMag);
+            if (!v.m_imageBits) failure = TiffPageFailure(tif, v.m_page, v.m_pageSurface.dispMag);
         }
-        v.m_pageImageFailed = !failure.empty();
-        // Like a failed load: the view and the status bar say why.
-        if (v.m_pageImageFailed) {
-            v.SetStatusText(failure.c_str());
-            if (doc) doc->AppendErrorText(("\n" + failure).c_str());
-            if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
-                frame->SetMessageText(failure.c_str());
-        }
+        TIFFClose(tif);
     }
-    if (redraw || v.m_workspaceColor != old.workspaceColor || v.m_scrollBarFlags != old.scrollBarFlags ||
-        (v.m_windowCreated && (v.m_scrollX != old.scrollX || v.m_scrollY != old.scrollY)))
-        v.Invalidate(FALSE);
-    v.SetScrollBars(old, false);
+    v.m_pageImageFailed = !failure.empty();
+    // Like a failed load: the view and the status bar say why.
+    if (v.m_pageImageFailed) {
+        v.SetStatusText(failure.c_str());
+        if (doc) doc->AppendErrorText(("\n" + failure).c_str());
+        if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd())) frame->SetMessageText(failure.c_str());
+    }
+    return true;
+}
+
+bool TiffPages::Repaints(const ViewStatus& old) const {
+    const CVrViewerView& v = m_view;
+    return v.m_workspaceColor != old.workspaceColor || v.m_scrollBarFlags != old.scrollBarFlags ||
+           (v.m_windowCreated && (v.m_scrollX != old.scrollX || v.m_scrollY != old.scrollY));
 }
 
 void TiffPages::Print() {

@@ -107,13 +107,27 @@ class ImagePages : public PageSet {
 public:
     using PageSet::PageSet;
     void Start() override;
+    // The fit mode, the bars, the scroll position and the repaint are the
+    // same for both kinds; the hooks below do the rest.
+    void SetStatus(ViewStatus& vs) final;
     void FindInitialViewTarget() override;
     void PageCountChanged(int previous, int count) override;
     bool Paint(CDC& dc, const RECT& area, const ViewStatus& vs) override;
     bool HasOptions() const override { return true; }
-    // What the page area says when the page has no image.
     // The string id of the text shown where no page image is, 0 for none.
     virtual UINT NoImageTextId() const { return 0; }
+
+protected:
+    // Before the zoom: the page and what the kind reads of it.
+    virtual void TakePage(const ViewStatus&) {}
+    // The zoom and the page's size in an area of W x H pixels (0 x 0 before
+    // the window exists).
+    virtual void SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) = 0;
+    // After the scroll position: the page's image when it is due; true when
+    // the page is to be drawn anew.
+    virtual bool LoadImage(const ViewStatus&) { return false; }
+    // What else the page area shows changed.
+    virtual bool Repaints(const ViewStatus& old) const = 0;
 };
 
 class TiffPages : public ImagePages {
@@ -121,10 +135,15 @@ public:
     using ImagePages::ImagePages;
     bool ClickFollowsPdfLink() const override { return false; }
     void FillStatus(ViewStatus& vs) const override;
-    void SetStatus(ViewStatus& vs) override;
     void Print() override;
     std::vector<std::pair<int, int>> ThumbnailSizes(int count) override;
     int CreateThumbnail(int page) override;
+
+protected:
+    void TakePage(const ViewStatus& vs) override;
+    void SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) override;
+    bool LoadImage(const ViewStatus& old) override;
+    bool Repaints(const ViewStatus& old) const override;
 };
 
 // PostScript before its conversion to PDF: no pages to show yet.
@@ -147,13 +166,17 @@ public:
     bool HasPdfLinks() const override { return true; }
     void Start() override;
     void FillStatus(ViewStatus& vs) const override;
-    void SetStatus(ViewStatus& vs) override;
     void Print() override;
     void LoadSettings() override;
     void SaveSettings() override;
     std::vector<std::pair<int, int>> ThumbnailSizes(int count) override;
     int CreateThumbnail(int page) override;
     UINT NoImageTextId() const override { return IDS_VIEW_FORMAT_NOT_SHOWN; }
+
+protected:
+    // Renders the page when its zoom, depth, page or fitted box changed.
+    void SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) override;
+    bool Repaints(const ViewStatus& old) const override;
 };
 
 // The page set of a document kind (kDocDvi ...).
