@@ -19,6 +19,9 @@
 
 class CDC;
 class CVrViewerView;
+class String8;
+struct StatusChange;
+class ViewerDvi;
 struct ViewStatus;
 
 class PageSet {
@@ -46,8 +49,6 @@ public:
     // ---- the kind's life ----
     // The set was just made for the view's document.
     virtual void Start() {}
-    // The kind's own fields of the status record.
-    virtual void FillStatus(ViewStatus&) const {}
     // Applies a record.
     virtual void SetStatus(ViewStatus&) {}
     // The kind's own part of the address's request.
@@ -88,7 +89,6 @@ public:
     using PageSet::PageSet;
     bool HasText() const override { return true; }
     bool ClickFollowsPdfLink() const override { return false; }
-    void FillStatus(ViewStatus& vs) const override;
     void SetStatus(ViewStatus& vs) override;
     void ApplyRequest(const InitialViewRequest& request, ViewStatus& vs) const override;
     void FindInitialViewTarget() override;
@@ -100,6 +100,30 @@ public:
     bool HasOptions() const override { return true; }
     int CreateThumbnail(int page) override;
     bool ThumbnailInDC() const override { return true; }
+
+private:
+    // The page area's size (0 x 0 before the window exists) and a page
+    // bitmap too large to make.
+    struct Area {
+        int width = 0, height = 0;
+        bool tooLarge = false;
+    };
+    // The paper of the page vs shows, into vs.
+    void ChoosePaper(ViewerDvi& reader, ViewStatus& vs) const;
+    // The record's fields taken as they are.
+    void TakeFields(const ViewStatus& vs);
+    // The zoom, the surfaces' sizes and the scroll position.
+    Area SizeSurfaces(ViewStatus& vs, const ViewStatus& old);
+    // The page bitmap at its new size; false (reported, nothing to draw)
+    // when it cannot be made.
+    bool MakePageBitmap(bool tooLarge);
+    // The magnifier's bitmap, monochrome when colour fails.
+    void MakeGlassBitmap();
+    // Opens the page drawer on the shown page and draws its first text;
+    // true when parts are left for the timer.
+    bool DrawPage(ViewerDvi& reader, const String8& target, bool hasTarget);
+    // Scrolls to the tag the drawer found.
+    void ScrollToTarget(const Area& area);
 };
 
 // TIFF and PDF pages: one image per page, stretched over the page.
@@ -123,18 +147,16 @@ protected:
     // The zoom and the page's size in an area of W x H pixels (0 x 0 before
     // the window exists).
     virtual void SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) = 0;
-    // After the scroll position: the page's image when it is due; true when
-    // the page is to be drawn anew.
-    virtual bool LoadImage(const ViewStatus&) { return false; }
-    // What else the page area shows changed.
-    virtual bool Repaints(const ViewStatus& old) const = 0;
+    // After the scroll position: the page's image when the change calls for it.
+    virtual void LoadImage(const StatusChange&) {}
+    // The change alters what the page area shows.
+    virtual bool Repaints(const StatusChange& c) const = 0;
 };
 
 class TiffPages : public ImagePages {
 public:
     using ImagePages::ImagePages;
     bool ClickFollowsPdfLink() const override { return false; }
-    void FillStatus(ViewStatus& vs) const override;
     void Print() override;
     std::vector<std::pair<int, int>> ThumbnailSizes(int count) override;
     int CreateThumbnail(int page) override;
@@ -142,8 +164,8 @@ public:
 protected:
     void TakePage(const ViewStatus& vs) override;
     void SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) override;
-    bool LoadImage(const ViewStatus& old) override;
-    bool Repaints(const ViewStatus& old) const override;
+    void LoadImage(const StatusChange& c) override;
+    bool Repaints(const StatusChange& c) const override;
 };
 
 // PostScript before its conversion to PDF: no pages to show yet.
@@ -165,7 +187,6 @@ public:
     bool ShowsPdfLinkCursor() const override { return true; }
     bool HasPdfLinks() const override { return true; }
     void Start() override;
-    void FillStatus(ViewStatus& vs) const override;
     void Print() override;
     void LoadSettings() override;
     void SaveSettings() override;
@@ -176,7 +197,7 @@ public:
 protected:
     // Renders the page when its zoom, depth, page or fitted box changed.
     void SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) override;
-    bool Repaints(const ViewStatus& old) const override;
+    bool Repaints(const StatusChange& c) const override;
 };
 
 // The page set of a document kind (kDocDvi ...).

@@ -10,6 +10,7 @@
 #include "platform/ui/AfxIds.h"
 #include "platform/ui/Cursor.h"
 #include "viewer/document/VrViewerDoc.h"
+#include "viewer/view/StatusChange.h"
 #include "viewer/view/ViewGeometry.h"
 #include "viewer/view/VrViewerView.h"
 
@@ -192,20 +193,22 @@ int CVrViewerView::RenderPostScriptPage(const char* file, int page, int bitsPerP
 
 void PsPages::SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) {
     CVrViewerView& v = m_view;
-    v.m_pageSurface.dispMag = ClampDispMag(vs.DispMag);
-    v.m_page = Clamp(vs.page, v.m_pageCount);
-    v.m_pageSurface.gsBitsPerPixel = vs.GSScreenBitsPerPixel;
+    v.m_status.DispMag = ClampDispMag(vs.DispMag);
+    v.m_status.page = Clamp(vs.page, v.m_pageCount);
+    v.m_status.GSScreenBitsPerPixel = vs.GSScreenBitsPerPixel;
 
-    const bool fitMode = v.m_DispMagSpec == kFitWidth || v.m_DispMagSpec == kFitPage;
+    const bool fitMode = v.m_status.DispMagSpec == kFitWidth || v.m_status.DispMagSpec == kFitPage;
     const int fitWidth = fitMode ? W : -1;
-    const int fitHeight = v.m_DispMagSpec == kFitPage ? H : -1;
+    const int fitHeight = v.m_status.DispMagSpec == kFitPage ? H : -1;
     // A fitted page follows the page area's size as well.
     const bool boxChanged = fitMode && (fitWidth != v.m_psFitWidth || fitHeight != v.m_psFitHeight);
     CVrViewerDoc* doc = v.GetDocument();
     const String8 file = doc ? doc->GetTempFileName() : String8();
-    if (!(v.m_DispMagSpec != old.DispMagSpec || v.m_pageSurface.dispMag != old.DispMag ||
-          v.m_pageSurface.gsBitsPerPixel != old.GSScreenBitsPerPixel || v.m_page != old.page || boxChanged) ||
-        !v.m_initialViewEstablished || v.m_page < 0 || v.m_page >= v.m_pageCount || file.GetLength() == 0)
+    if (!(v.m_status.DispMagSpec != old.DispMagSpec || v.m_status.DispMag != old.DispMag ||
+          v.m_status.GSScreenBitsPerPixel != old.GSScreenBitsPerPixel || v.m_status.page != old.page ||
+          boxChanged) ||
+        !v.m_initialViewEstablished || v.m_status.page < 0 || v.m_status.page >= v.m_pageCount ||
+        file.GetLength() == 0)
         return;
     CWaitCursor wait;
     v.m_busy = 1;
@@ -214,16 +217,16 @@ void PsPages::SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H
     v.UpdateWindow();
     v.m_imageInfo.clear();
     v.m_imageBits.reset();
-    const double dpiX = v.m_resolutionX * 0.0001, dpiY = v.m_resolutionY * 0.0001;
-    const double mag = fitMode ? 1.0 : v.m_pageSurface.dispMag * 0.0001;
+    const double dpiX = v.m_status.resolutionX * 0.0001, dpiY = v.m_status.resolutionY * 0.0001;
+    const double mag = fitMode ? 1.0 : v.m_status.DispMag * 0.0001;
     int scale = 10000;
-    if (v.RenderPostScriptPage(file.c_str(), v.m_page, v.m_pageSurface.gsBitsPerPixel, int(dpiX * mag + 0.5),
-                               int(dpiY * mag + 0.5), fitWidth, fitHeight, &v.m_imageInfo, &v.m_imageBits,
-                               &scale)) {
+    if (v.RenderPostScriptPage(file.c_str(), v.m_status.page, v.m_status.GSScreenBitsPerPixel,
+                               int(dpiX * mag + 0.5), int(dpiY * mag + 0.5), fitWidth, fitHeight,
+                               &v.m_imageInfo, &v.m_imageBits, &scale)) {
         const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(v.m_imageInfo.data());
-        v.m_pageSurface.width = h->biWidth;
-        v.m_pageSurface.height = std::abs(h->biHeight);
-        if (fitMode) v.m_pageSurface.dispMag = scale;
+        v.m_status.pageWidth = h->biWidth;
+        v.m_status.pageHeight = std::abs(h->biHeight);
+        if (fitMode) v.m_status.DispMag = scale;
     } else {
         v.m_imageInfo.clear();
         v.m_imageBits.reset();
@@ -234,12 +237,8 @@ void PsPages::SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H
     v.m_renderState = 0;
 }
 
-bool PsPages::Repaints(const ViewStatus& old) const {
-    const CVrViewerView& v = m_view;
-    return v.m_pageSurface.dispMag != old.DispMag || v.m_page != old.page ||
-           v.m_workspaceColor != old.workspaceColor || v.m_scrollX != old.scrollX ||
-           v.m_scrollY != old.scrollY || v.m_scrollBarFlags != old.scrollBarFlags ||
-           v.m_pageSurface.width != old.pageWidth || v.m_pageSurface.height != old.pageHeight;
+bool PsPages::Repaints(const StatusChange& c) const {
+    return c.zoom || c.page || c.workspace || c.scroll || c.bars || c.size;
 }
 
 int CVrViewerView::PageToLogical(POINT* point) {
@@ -256,7 +255,7 @@ int CVrViewerView::PageToLogical(POINT* point) {
 
 int CVrViewerView::PdfLinkAt(POINT point, std::string* uri) {
     CVrViewerDoc* doc = GetDocument();
-    if (!doc || !m_pages->HasPdfLinks() || !m_imageBits || point.y < m_topOffset) return 0;
+    if (!doc || !m_pages->HasPdfLinks() || !m_imageBits || point.y < m_status.topOffset) return 0;
     const auto links = doc->GetPdfLinks();
     if (links->empty()) return 0;
     const int page = PageToLogical(&point);

@@ -27,10 +27,10 @@ bool CVrViewerView::StartSurface(PageSurface& surface, ViewerDvi* reader, const 
     surface.drawer.Close();
     surface.SetPartsDone();
     // An opened drawer clears the bitmap with the page's background itself.
-    if (!reader || !surface.drawer.Open(surface.dc, *reader, m_page, fpreal4(surface.dispMag),
-                                        MarginPixels(m_hMargin, m_resolutionX, surface.dispMag),
-                                        MarginPixels(m_vMargin, m_resolutionY, surface.dispMag), kLinkColour,
-                                        target)) {
+    if (!reader || !surface.drawer.Open(surface.dc, *reader, m_status.page, fpreal4(surface.dispMag),
+                                        MarginPixels(m_status.hMargin, m_status.resolutionX, surface.dispMag),
+                                        MarginPixels(m_status.vMargin, m_status.resolutionY, surface.dispMag),
+                                        kLinkColour, target)) {
         surface.dc.FillSolidRect(0, 0, surface.width, surface.height, kWhite);
         return false;
     }
@@ -47,8 +47,8 @@ void CVrViewerView::DrawFailed(PageSurface& surface, const char* message) {
     surface.drawer.Close();
     surface.SetPartsDone();
     // Once per page: the glass's failure of the same page says nothing new.
-    if (m_failedPage == m_page) return;
-    m_failedPage = m_page;
+    if (m_failedPage == m_status.page) return;
+    m_failedPage = m_status.page;
     if (message) {
         CString text("SetStatus에서 발생한 오류\n");
         text += CString(message).Left(255);
@@ -93,16 +93,17 @@ void CVrViewerView::FlushPageRepaint() {
     // The page's visible part: the band, the workspace and the bars stay.
     RECT area;
     GetPageAreaRect(&area);
-    const RECT r{0, m_topOffset, std::min<int>(area.right, m_pageSurface.width - m_scrollX),
-                 std::min<int>(area.bottom, m_topOffset + m_pageSurface.height - m_scrollY)};
+    const RECT r{0, m_status.topOffset, std::min<int>(area.right, m_status.pageWidth - m_status.scrollX),
+                 std::min<int>(area.bottom, m_status.topOffset + m_status.pageHeight - m_status.scrollY)};
     InvalidateRect(&r, FALSE);
 }
 
 void CVrViewerView::PrepareGlass() {
-    if (!m_glassStale || !m_glassEnabled || m_drawerReleased) return;
+    if (!m_glassStale || !m_status.glassEnabled || m_drawerReleased) return;
     m_glassStale = 0;
     ViewerDvi* reader = Reader();
-    const bool pageValid = reader && m_initialViewEstablished && m_page >= 0 && m_page < m_pageCount;
+    const bool pageValid =
+        reader && m_initialViewEstablished && m_status.page >= 0 && m_status.page < m_pageCount;
     if (!StartSurface(m_glassSurface, pageValid ? reader : nullptr, String8())) return;
     // Shown now: its text at once, its pictures under the timer.
     DrawTextSlice(m_glassSurface, Clock::duration::max());
@@ -166,8 +167,8 @@ int CVrViewerView::DrawNonDrawnPartOfPage() {
             return 1;
         }
     }
-    if (m_glassEnabled && !glass.textDone) return DrawTextSlice(glass, Clock::duration::zero());
-    if (!m_glassEnabled) {
+    if (m_status.glassEnabled && !glass.textDone) return DrawTextSlice(glass, Clock::duration::zero());
+    if (!m_status.glassEnabled) {
         glass.textDone = glass.picturesTried = 1;
         return 0;
     }

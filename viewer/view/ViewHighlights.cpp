@@ -30,7 +30,7 @@ void CVrViewerView::FindHighlightWords(VrDviDrawer& drawer, std::vector<std::vec
     chars.assign(kHighlightSlots, {});
     CVrViewerDoc* doc = GetDocument();
     VrDvi* reader = Reader();
-    if (!doc || !reader || m_page < 0 || m_page >= reader->GetNPage()) return;
+    if (!doc || !reader || m_status.page < 0 || m_status.page >= reader->GetNPage()) return;
     const bool winFont = drawer.IsWinFont() != 0;
     if (!winFont && drawer.GethFactor() <= 0) return;
     for (int i = 0; i < kHighlightSlots; ++i) {
@@ -43,7 +43,8 @@ void CVrViewerView::FindHighlightWords(VrDviDrawer& drawer, std::vector<std::vec
         VrDviSearch search(winFont ? 1 : 0);
         try {
             // The "i" form finds the words in any case.
-            if (!search.FindString(wide.data(), reader, slot.mode == 2 ? 0 : 1, m_page, m_page)) continue;
+            if (!search.FindString(wide.data(), reader, slot.mode == 2 ? 0 : 1, m_status.page, m_status.page))
+                continue;
         } catch (...) {
             continue;  // a page that cannot be read has nothing to mark
         }
@@ -141,7 +142,7 @@ void CVrViewerView::DrawGlassHighlights() {
     std::vector<std::vector<RECT>> rects;
     std::vector<std::vector<VrDviSearch::CharRecord>> chars;
     FindHighlightWords(m_glassSurface.drawer, rects, chars);
-    if (!m_EnableColor) {
+    if (!m_status.EnableColor) {
         // A monochrome glass has no colour to mark with: the words' boxes are
         // inverted, once for each drawing of the page.
         if (m_glassSurface.marksInverted) return;

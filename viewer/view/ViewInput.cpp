@@ -82,7 +82,7 @@ void RegisterViewInputResources() {
 void CVrViewerView::MapInputCommands() { RegisterViewInputResources(); }
 
 CPoint CVrViewerView::PagePoint(CPoint client) const {
-    return CPoint(m_scrollX + client.x, m_scrollY - m_topOffset + client.y);
+    return CPoint(m_status.scrollX + client.x, m_status.scrollY - m_status.topOffset + client.y);
 }
 
 CPoint CVrViewerView::SelectPoint(int pageX, int pageY) const {
@@ -115,9 +115,9 @@ void CVrViewerView::PlaceGlass(CPoint client) {
     GetPageAreaRect(&area);
     const int x = std::clamp<int>(client.x, area.left, std::max(area.left, area.right - 1));
     const int y = std::clamp<int>(client.y, area.top, std::max(area.top, area.bottom - 1));
-    const double r = (m_glassSurface.dispMag * 0.0001) / (m_pageSurface.dispMag * 0.0001);
-    m_glassSourceX = int((x + m_scrollX) * r) - m_glassWidth / 2 - 1;
-    m_glassSourceY = int((y - m_topOffset + m_scrollY) * r) - m_glassHeight / 2 - 1;
+    const double r = (m_status.GlassDispMag * 0.0001) / (m_status.DispMag * 0.0001);
+    m_glassSourceX = int((x + m_status.scrollX) * r) - m_glassWidth / 2 - 1;
+    m_glassSourceY = int((y - m_status.topOffset + m_status.scrollY) * r) - m_glassHeight / 2 - 1;
     CGlassWnd* glass = m_pGlassWnd.get();
     if (!glass || !glass->IsWindow()) return;
     PrepareGlass();
@@ -176,7 +176,7 @@ void CVrViewerView::OnLButtonDown(UINT nFlags, CPoint point) {
     if (m_pages->HasText() && m_viewMode == kModeView) {
         m_pressPagePoint = pp;
         const bool onLink = m_pageSurface.drawer.FindHyLink(pp.x, pp.y) != nullptr;
-        if (m_glassEnabled && !m_glassShown && !(onLink && !(nFlags & MK_SHIFT))) {
+        if (m_status.glassEnabled && !m_glassShown && !(onLink && !(nFlags & MK_SHIFT))) {
             m_glassShown = 1;
             PlaceGlass(point);
             SetCapture();
@@ -189,7 +189,7 @@ void CVrViewerView::OnLButtonDown(UINT nFlags, CPoint point) {
         m_selPageCount = 0;
         Invalidate(TRUE);
         m_columnSelect = m_viewMode == kModeColumn;
-        if (!OpenSelection(m_page)) return;
+        if (!OpenSelection(m_status.page)) return;
         const CPoint sp = SelectPoint(pp.x, pp.y);
         m_select.BeginSelect(sp.x, sp.y);
         m_selectionStart = m_select.GetStartPos();
@@ -198,17 +198,17 @@ void CVrViewerView::OnLButtonDown(UINT nFlags, CPoint point) {
         m_segment = 0;
         m_segmentText.assign(1, String8());
         m_segmentRects.assign(1, {});
-        m_segmentZoom.assign(1, m_pageSurface.dispMag * 0.0001);
-        m_selFirstPage = m_page;
+        m_segmentZoom.assign(1, m_status.DispMag * 0.0001);
+        m_selFirstPage = m_status.page;
         m_anchorX = pp.x;
         m_anchorY = pp.y;
         SetCapture();
     } else if (m_viewMode == kModeImage) {
         ClearImageSelection();
         HideMagnifierGlass();
-        StartImageSelection(point.x, point.y, m_page);
-        m_imageSel.scrollX1 = m_imageSel.scrollX2 = m_scrollX;
-        m_imageSel.scrollY1 = m_imageSel.scrollY2 = m_scrollY;
+        StartImageSelection(point.x, point.y, m_status.page);
+        m_imageSel.scrollX1 = m_imageSel.scrollX2 = m_status.scrollX;
+        m_imageSel.scrollY1 = m_imageSel.scrollY2 = m_status.scrollY;
         m_buttonDown = 1;
         SetCapture();
     }
@@ -294,7 +294,7 @@ void CVrViewerView::FollowDviLink(const String8& reference) {
     const std::string base = doc && !doc->GetAddress().IsNull() ? doc->GetAddress().c_str() : "";
     const std::string address = viewinput::LinkAddress(target, base);
     if (OfferHyperlinkToViews(String8(address.c_str()))) return;
-    LaunchLink(viewinput::BrowserAddress(address, m_page + 1));
+    LaunchLink(viewinput::BrowserAddress(address, m_status.page + 1));
 }
 
 int CVrViewerView::OfferHyperlinkToViews(const String8& address) {
@@ -331,10 +331,10 @@ void CVrViewerView::ShowContextMenu(CPoint point) {
     if (id == IDR_VIEW_POPUP) {
         enable(ID_HISTORY_FORWARD, m_historyCurrent && m_historyCurrent->next);
         enable(ID_HISTORY_BACK, m_historyCurrent && m_historyCurrent->prev);
-        enable(ID_PAGE_NEXT, m_page < m_pageCount - 1);
-        enable(ID_PAGE_LAST, m_page < m_pageCount - 1);
-        enable(ID_PAGE_PREV, m_page >= 1);
-        enable(ID_PAGE_FIRST, m_page >= 1);
+        enable(ID_PAGE_NEXT, m_status.page < m_pageCount - 1);
+        enable(ID_PAGE_LAST, m_status.page < m_pageCount - 1);
+        enable(ID_PAGE_PREV, m_status.page >= 1);
+        enable(ID_PAGE_FIRST, m_status.page >= 1);
     } else if (id == IDR_SELECT_POPUP) {
         const bool any = m_viewMode == kModeImage ? m_imageSel.active != 0 : !m_select.IsEmpty();
         enable(ID_EDIT_COPY, any);
@@ -401,8 +401,8 @@ void CVrViewerView::OnMouseMove(UINT, CPoint point) {
     } else if (m_buttonDown && m_viewMode == kModeImage) {
         SetScrollDirection(ScrollDirectionAt(point));
         ExtendImageSelection(point.x, point.y);
-        m_imageSel.scrollX2 = m_scrollX;
-        m_imageSel.scrollY2 = m_scrollY;
+        m_imageSel.scrollX2 = m_status.scrollX;
+        m_imageSel.scrollY2 = m_status.scrollY;
         m_imageSel.active = 1;
         Invalidate(FALSE);
     }
@@ -454,15 +454,15 @@ void CVrViewerView::OnSelectionScrollTimer() {
     SetStatus(vs);
     if (text) {
         if (d == 2 || d == 5 || d == 7) {
-            const CPoint sp = SelectPoint(0, m_scrollY);
+            const CPoint sp = SelectPoint(0, m_status.scrollY);
             m_select.UpdateSelect(sp.x, sp.y);
         } else if (d == 4 || d == 6 || d == 8) {
-            const CPoint sp = SelectPoint(m_scrollX + W, m_scrollY + H);
+            const CPoint sp = SelectPoint(m_status.scrollX + W, m_status.scrollY + H);
             m_select.UpdateSelect(sp.x, sp.y);
         }
     } else {
-        m_imageSel.scrollX2 = m_scrollX;
-        m_imageSel.scrollY2 = m_scrollY;
+        m_imageSel.scrollX2 = m_status.scrollX;
+        m_imageSel.scrollY2 = m_status.scrollY;
     }
     Invalidate(FALSE);
 }
@@ -546,14 +546,14 @@ void CVrViewerView::UpdateCursor(CPoint point) {
     RECT area;
     GetPageAreaRect(&area);
     const bool inside = point.x >= area.left && point.x < area.right && point.y >= area.top && point.y < area.bottom;
-    if (!GetDocument() || m_page >= m_pageCount || !inside) return SetViewCursor(IDC_ARROW);
+    if (!GetDocument() || m_status.page >= m_pageCount || !inside) return SetViewCursor(IDC_ARROW);
     const bool shift = ShiftDown();
     if (m_viewMode == kModeText && !shift && !menu) return SetViewCursor(IDC_IBEAM);
     if (m_viewMode == kModeColumn && !menu) return SetViewCursor(IDC_VIEW_COLUMN);
     if (m_viewMode == kModeView && !menu) {
         const CPoint pp = PagePoint(point);
         if (!shift && m_pageSurface.drawer.FindHyLink(pp.x, pp.y)) return SetViewCursor(IDC_VIEW_LINK);
-        return SetViewCursor(m_glassEnabled ? IDC_VIEW_GLASS : IDC_VIEW_PAGE);
+        return SetViewCursor(m_status.glassEnabled ? IDC_VIEW_GLASS : IDC_VIEW_PAGE);
     }
     if (m_viewMode == kModeImage && !menu) return SetViewCursor(IDC_CROSS);
     if (m_viewMode == kModeNote && !menu) return SetViewCursor(IDC_VIEW_NOTE_PLACE);

@@ -27,7 +27,7 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
     if (nChar != VK_SHIFT && nChar != VK_CONTROL) HideMagnifierGlass();
     switch (nChar) {
     case VK_SHIFT:
-        if (!m_buttonDown) SetViewCursor(m_glassEnabled > 0 ? IDC_VIEW_GLASS : IDC_VIEW_PAGE);
+        if (!m_buttonDown) SetViewCursor(m_status.glassEnabled > 0 ? IDC_VIEW_GLASS : IDC_VIEW_PAGE);
         break;
     case VK_PRIOR:
         if (ctrl) {

@@ -111,14 +111,15 @@ std::vector<std::pair<int, int>> PageSet::ThumbnailSizes(int count) {
     ViewerDvi* reader = v.Reader();
     sizes.resize(size_t(count));
     for (int i = 0; i < count; ++i) {
-        PaperSize paper = v.m_paper;
+        PaperSize paper = v.m_status.paper;
         if (reader) reader->GetPagePaper(i, paper);
         int paperW = 0, paperH = 0;
         paper.GetWidth(&paperW);
         paper.GetHeight(&paperH);
-        sizes[size_t(i)] = {
-            std::max(0, viewgeo::BitmapSide(paperW, CVrViewerView::kThumbnailDispMag, v.m_resolutionX)),
-            std::max(0, viewgeo::BitmapSide(paperH, CVrViewerView::kThumbnailDispMag, v.m_resolutionY))};
+        sizes[size_t(i)] = {std::max(0, viewgeo::BitmapSide(paperW, CVrViewerView::kThumbnailDispMag,
+                                                            v.m_status.resolutionX)),
+                            std::max(0, viewgeo::BitmapSide(paperH, CVrViewerView::kThumbnailDispMag,
+                                                            v.m_status.resolutionY))};
     }
     return sizes;
 }
@@ -126,16 +127,16 @@ std::vector<std::pair<int, int>> PageSet::ThumbnailSizes(int count) {
 std::vector<std::pair<int, int>> TiffPages::ThumbnailSizes(int count) {
     CVrViewerView& v = m_view;
     const String8 file = v.GetDocument()->GetTempFileName();
-    return TiffThumbnailSizes(file.IsNull() ? nullptr : file.c_str(), count, v.m_rotation);
+    return TiffThumbnailSizes(file.IsNull() ? nullptr : file.c_str(), count, v.m_status.rotation);
 }
 
 std::vector<std::pair<int, int>> PsPages::ThumbnailSizes(int count) {
     CVrViewerView& v = m_view;
     std::vector<std::pair<int, int>> sizes;
     // Every page at the current page's size, at 10 % of the current zoom.
-    const int percent = std::max(1, (v.m_pageSurface.dispMag + 50) / 100);
-    const int w = int(100.0 / percent * v.m_pageSurface.width * 0.1);
-    const int h = int(100.0 / percent * v.m_pageSurface.height * 0.1);
+    const int percent = std::max(1, (v.m_status.DispMag + 50) / 100);
+    const int w = int(100.0 / percent * v.m_status.pageWidth * 0.1);
+    const int h = int(100.0 / percent * v.m_status.pageHeight * 0.1);
     sizes.assign(size_t(count), {w, h});
     return sizes;
 }
@@ -161,10 +162,10 @@ int DviPages::CreateThumbnail(int page) {
         savedDevices[i] = reader->GetDeviceSlot(i);
     int made = 0;
     if (v.m_thumbDrawer.Open(v.m_thumbDC, *reader, page, fpreal4(e.zoom),
-                             viewgeo::MarginPixels(v.m_hMargin, v.m_resolutionX, e.zoom),
-                             viewgeo::MarginPixels(v.m_vMargin, v.m_resolutionY, e.zoom), kLinkColour,
-                             String8())) {
-        v.m_thumbDrawer.SetGSBitsPerPixel(v.m_pageSurface.gsBitsPerPixel);
+                             viewgeo::MarginPixels(v.m_status.hMargin, v.m_status.resolutionX, e.zoom),
+                             viewgeo::MarginPixels(v.m_status.vMargin, v.m_status.resolutionY, e.zoom),
+                             kLinkColour, String8())) {
+        v.m_thumbDrawer.SetGSBitsPerPixel(v.m_status.GSScreenBitsPerPixel);
         // A page that cannot be drawn keeps what was drawn of it.
         try {
             v.m_thumbDrawer.Draw(-1);
@@ -190,7 +191,7 @@ int TiffPages::CreateThumbnail(int page) {
         const int zoom = e.zoom;
         if (TIFFSetDirectory(tif, tdir_t(page)))
             v.m_thumbBits = DecodeTiffPage(tif, reinterpret_cast<BITMAPINFO*>(v.m_thumbInfo.data()),
-                                           &v.m_rotation, &zoom);
+                                           &v.m_status.rotation, &zoom);
         TIFFClose(tif);
     }
     if (!v.m_thumbBits) v.m_thumbInfo.clear();
@@ -205,10 +206,10 @@ int PsPages::CreateThumbnail(int page) {
     v.m_thumbBits.reset();
     v.m_thumbInfo.clear();
     const String8 file = doc->GetTempFileName();
-    if (file.GetLength() > 0 &&
-        !v.RenderPostScriptPage(file.c_str(), page, v.m_pageSurface.gsBitsPerPixel,
-                                int(v.m_resolutionX * 0.0001 + 0.5), int(v.m_resolutionY * 0.0001 + 0.5),
-                                e.width, e.height, &v.m_thumbInfo, &v.m_thumbBits, nullptr)) {
+    if (file.GetLength() > 0 && !v.RenderPostScriptPage(file.c_str(), page, v.m_status.GSScreenBitsPerPixel,
+                                                        int(v.m_status.resolutionX * 0.0001 + 0.5),
+                                                        int(v.m_status.resolutionY * 0.0001 + 0.5), e.width,
+                                                        e.height, &v.m_thumbInfo, &v.m_thumbBits, nullptr)) {
         v.m_thumbBits.reset();
         v.m_thumbInfo.clear();
     }
@@ -275,8 +276,9 @@ void CVrViewerView::OnUpdateIndicatorPosition(CCmdUI* pCmdUI) {
         const QPoint cursor = w ? w->mapFromGlobal(QCursor::pos()) : QPoint();
         RECT area;
         GetPageAreaRect(&area);
-        pCmdUI->SetText(PositionText(cursor.x() - area.left + m_scrollX, cursor.y() - area.top + m_scrollY,
-                                     m_resolutionX, m_resolutionY));
+        pCmdUI->SetText(PositionText(cursor.x() - area.left + m_status.scrollX,
+                                     cursor.y() - area.top + m_status.scrollY, m_status.resolutionX,
+                                     m_status.resolutionY));
     } else if (m_viewMode == 2) {
         CString text;
         text.Format(AfxLoadString(IDS_VIEW_SELECTION_RANGE), m_selectionStart, m_selectionEnd);

@@ -80,7 +80,8 @@ int CVrViewerView::ShowSearchHit(const VrDviSearch::Result& hit, CPoint& dialogP
     Invalidate(FALSE);
     UpdateWindow();
     // Below the hit, in screen coordinates.
-    dialogPoint = CPoint((bounds.left + bounds.right) / 2 - m_scrollX, bounds.bottom - m_scrollY + m_topOffset);
+    dialogPoint = CPoint((bounds.left + bounds.right) / 2 - m_status.scrollX,
+                         bounds.bottom - m_status.scrollY + m_status.topOffset);
     ClientToScreen(&dialogPoint);
     return 1;
 }
@@ -119,7 +120,7 @@ void CVrViewerView::OnSearch() {
                            dlg.m_matchCase != m_searchCase;
         if (again) {
             // From the current hit, or from the current page.
-            const int startPage = hit >= 0 ? places[size_t(hit)].page : m_page;
+            const int startPage = hit >= 0 ? places[size_t(hit)].page : m_status.page;
             const int startPos = hit >= 0 ? places[size_t(hit)].position
                                           : (dlg.m_direction ? viewsearch::kBeforePage : viewsearch::kAfterPage);
             CWaitCursor wait;

@@ -49,7 +49,7 @@ void CVrViewerView::SwitchMode(int mode) {
     m_viewMode = mode;
     ViewStatus vs;
     GetViewStatus(vs);
-    m_page = -1;
+    m_status.page = -1;
     SetStatus(vs);
     if (QWidget* w = GetWidget()) {
         const QPoint p = w->mapFromGlobal(QCursor::pos());
@@ -138,7 +138,7 @@ void CVrViewerView::OnEditCopy() {
         return;
     }
     if (m_viewMode != kModeImage || !m_imageSel.active) return;
-    if (m_imageSel.page != m_page) {
+    if (m_imageSel.page != m_status.page) {
         CString text;
         text.Format(AfxLoadString(IDS_VIEW_COPY_OTHER_PAGE), m_imageSel.page + 1);
         AfxShowMessageBox(this, text, nullptr, MB_OK);
@@ -146,14 +146,14 @@ void CVrViewerView::OnEditCopy() {
     }
     // The rectangle on the page, clipped to the page image.
     int left = m_imageSel.x1 + m_imageSel.scrollX1, right = m_imageSel.x2 + m_imageSel.scrollX2;
-    int top = m_imageSel.y1 + m_imageSel.scrollY1 - m_topOffset;
-    int bottom = m_imageSel.y2 + m_imageSel.scrollY2 - m_topOffset;
+    int top = m_imageSel.y1 + m_imageSel.scrollY1 - m_status.topOffset;
+    int bottom = m_imageSel.y2 + m_imageSel.scrollY2 - m_status.topOffset;
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     left = std::max(left, 0);
     top = std::max(top, 0);
-    right = std::min(right, m_pageSurface.width);
-    bottom = std::min(bottom, m_pageSurface.height);
+    right = std::min(right, m_status.pageWidth);
+    bottom = std::min(bottom, m_status.pageHeight);
     if (right <= left || bottom <= top) return;
     const int w = right - left, h = bottom - top;
     std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0xFFFFFFFF);
@@ -208,7 +208,7 @@ void CVrViewerView::ContinueSelectionNextPage() {
     vs.scrollY = vs.originY;
     SetStatus(vs);
     UpdateToolbarStatus();
-    m_segmentZoom[size_t(m_segment)] = m_pageSurface.dispMag * 0.0001;
+    m_segmentZoom[size_t(m_segment)] = m_status.DispMag * 0.0001;
     // The selection goes on from the top of the new page.
     const CPoint sp = SelectPoint(0, 0);
     m_select.BeginSelect(sp.x, sp.y);
@@ -232,14 +232,14 @@ void CVrViewerView::ContinueSelectionPrevPage() {
     vs.scrollY = vs.topOffset + m_areaBottom;  // the lower part of the page (SetStatus clamps)
     SetStatus(vs);
     UpdateToolbarStatus();
-    if (m_page == m_selFirstPage) {
+    if (m_status.page == m_selFirstPage) {
         // Back on the anchor page: begin again at the anchor.
         m_select.SetRange(-1, -1);
         const CPoint sp = SelectPoint(m_anchorX, m_anchorY);
         m_select.BeginSelect(sp.x, sp.y);
     } else {
         // The selection goes on upwards from the foot of the page.
-        const CPoint sp = SelectPoint(m_pageSurface.width, m_pageSurface.height);
+        const CPoint sp = SelectPoint(m_status.pageWidth, m_status.pageHeight);
         m_select.BeginSelect(sp.x, sp.y);
     }
 }
@@ -283,11 +283,12 @@ void CVrViewerView::PaintOverlays(CDC& dc, const RECT& area, const ViewStatus& v
     if (dviPage && m_pageSurface.drawer.IsWinFont() && !m_searchChars.empty())
         RedrawHitCharacters(dc, m_pageSurface.drawer, m_searchChars, RGB(255, 0, 0), FW_BOLD, ox, oy);
     if (dviPage && (m_viewMode == kModeText || m_viewMode == kModeColumn) && m_segment >= 0) {
-        const bool inRange = m_page >= m_selFirstPage && m_page < m_selFirstPage + m_selPageCount;
-        const bool own = m_page == m_select.GetCurPageNo();
+        const bool inRange =
+            m_status.page >= m_selFirstPage && m_status.page < m_selFirstPage + m_selPageCount;
+        const bool own = m_status.page == m_select.GetCurPageNo();
         std::vector<VrDviSelect::Rectangle> rects;
         if (m_viewMode == kModeText && inRange && !own) {
-            rects = m_segmentRects[size_t(m_page - m_selFirstPage)];
+            rects = m_segmentRects[size_t(m_status.page - m_selFirstPage)];
         } else if (own && !m_select.IsEmpty()) {
             if (DList<VrDviSelect::Rectangle>* list = m_select.GetSelRect())
                 for (auto it = list->Begin(); it; it.Next()) rects.push_back(it.Value());
@@ -325,7 +326,7 @@ void CVrViewerView::PaintOverlays(CDC& dc, const RECT& area, const ViewStatus& v
         dc.Rectangle(&m_dragOutline);
         dc.RestoreDC(saved);
     }
-    if (m_viewMode == kModeImage && m_imageSel.active && m_imageSel.page == m_page) {
+    if (m_viewMode == kModeImage && m_imageSel.active && m_imageSel.page == m_status.page) {
         const int saved = dc.SaveDC();
         CPen pen(PS_DOT, 1, kImageFrame);
         dc.SelectObject(&pen);

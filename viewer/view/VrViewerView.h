@@ -78,11 +78,12 @@ public:
     void OnInitialUpdate() override;
     void StartLoad(bool fromWeb) override {
         m_isBrowser = fromWeb ? 1 : 0;
-        m_topOffset = kBandHeight;
+        m_status.topOffset = kBandHeight;
     }
     bool IsFromWeb() const override { return m_isBrowser != 0; }
     // The band's height (kBandHeight at a load's start, 0 when hidden).
-    void SetTopOffset(int topOffset) { m_topOffset = topOffset; }
+    void SetTopOffset(int topOffset) { m_status.topOffset = topOffset; }
+    int TopOffset() const { return m_status.topOffset; }
 
     // ---- status and progressive drawing ----
     // Fills vs with the view's state; returns topOffset.
@@ -119,6 +120,8 @@ public:
     // ---- page count and initial view ----
     void SetPageCount(int count) override;
     int GetPageCount() const { return m_pageCount; }
+    // The page shown (0-based; -1 while none is).
+    int GetPage() const { return m_status.page; }
     int GetScrollStepsDivisor() const { return m_scrollSteps; }
     void SetInitialViewStatus(const InitialViewRequest& request) override;
     void FindInitialViewTarget();
@@ -360,7 +363,7 @@ public:
     // Page-part flags, in the order pageTextDone, pagePicturesTried,
     // glassTextDone, glassPicturesTried, pagePicturesDone, glassPicturesDone.
     const int* GetPagePartFlags() const { return m_partFlags; }
-    void SetGlassEnabled(int enabled) { m_glassEnabled = enabled; }
+    void SetGlassEnabled(int enabled) { m_status.glassEnabled = enabled; }
     // The magnifier: its window (made by SetWindow), the magnified page
     // and the glass size.
     CGlassWnd* GetGlassWnd() const { return m_pGlassWnd.get(); }
@@ -447,8 +450,7 @@ public:
     int IsShowingNoteIcons() const { return m_showNoteIcons; }
 
     CWnd* m_pNoteWnd = nullptr;  // the open note window, if any
-    int m_isBrowser = 0;            // the document came from a web address
-    int m_topOffset = kBandHeight;  // height of the toolbar band (0: hidden)
+    int m_isBrowser = 0;  // the document came from a web address
 
 protected:
     // The go-to-page dialog: shows the page count and the current page
@@ -486,13 +488,22 @@ private:
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
 
+    // The view's state: what it shows, as GetViewStatus hands it out and
+    // SetStatus applies it (the surfaces' zoom, size and depth included).
+    ViewStatus m_status = InitialStatus();
+    static ViewStatus InitialStatus();
+
     enum { kPageTextDone, kPagePicturesTried, kGlassTextDone, kGlassPicturesTried, kPagePicturesDone,
            kGlassPicturesDone, kPartFlagCount };
     // Page parts still to draw (1 = done), for both surfaces.
     int m_partFlags[kPartFlagCount] = {1, 1, 1, 1, 1, 1};
     // The page and the magnifier's page.
-    PageSurface m_pageSurface{m_partFlags, kPageTextDone, kPagePicturesTried, kPagePicturesDone, 500, 10000, 8};
-    PageSurface m_glassSurface{m_partFlags, kGlassTextDone, kGlassPicturesTried, kGlassPicturesDone, 200, 25000, 1};
+    PageSurface m_pageSurface{m_partFlags, kPageTextDone, kPagePicturesTried, kPagePicturesDone, 500,
+                              m_status.DispMag, m_status.pageWidth, m_status.pageHeight,
+                              m_status.GSScreenBitsPerPixel};
+    PageSurface m_glassSurface{m_partFlags, kGlassTextDone, kGlassPicturesTried, kGlassPicturesDone, 200,
+                               m_status.GlassDispMag, m_status.glassPageWidth, m_status.glassPageHeight,
+                               m_status.GlassGSBitsPerPixel};
     ViewerDvi* Reader() const;
     // Runs fn on the UI thread later, while the view lives.
     void PostToUi(std::function<void()> fn);
@@ -593,25 +604,10 @@ private:
     int m_windowCreated = 0;
     int m_pageCount = 0;
 
-    // Displayed state (mirrored by ViewStatus).
-    int m_resolutionX = 960000, m_resolutionY = 960000;
-    int m_DispMagSpec = 0;
     int m_MarginDispMag = 0;
-    PaperSize m_paper{2100000, 2970000, 0};
-    int m_tiffWidth = 0, m_tiffHeight = 0;
-    int m_hMargin = 254000, m_vMargin = 254000;
-    int m_page = 0;
-    int m_scrollX = 0, m_scrollY = 0;
-    int m_originX = 0, m_originY = 0;
-    int m_scrollBarFlags = 3;
-    int m_showToolbar = 1;
-    int m_showMainToolbar = 1;
     // The band as the person last chose it: what the settings keep (an
     // address may hide the band for its document only).
     int m_showMainToolbarSetting = 1;
-    int m_progressShown = 1;
-    COLORREF m_workspaceColor = 0x808080;
-    int m_rotation = 0;
 
     int m_GSPrintBitsPerPixel = 1;
     int m_initialStatusApplied = 0;
@@ -634,8 +630,6 @@ private:
 
     // Magnifier glass.
     int m_glassShown = 0;
-    int m_EnableColor = 0;
-    int m_glassEnabled = 1;
     // The magnifier's page is not yet drawn for the shown page.
     int m_glassStale = 0;
     int m_glassWidth = 200, m_glassHeight = 200;
