@@ -69,12 +69,9 @@ void DviPages::SetStatus(ViewStatus& vs) {
         v.m_glassSurface.drawer.Close();
         v.m_glassSurface.SetPartsDone();
         v.m_glassStale = 1;
-        if (v.m_glassShown) v.PrepareGlass();
+        if (v.m_glassShown) PrepareGlass();
     }
-    if (timerNeeded && v.m_windowCreated) {
-        v.m_slowRetries = 0;
-        v.SetTimer(ID_PAGE_PARTS_TIMER, 1);
-    }
+    if (timerNeeded && v.m_windowCreated) StartPartsTimer();
     if (hasTarget && v.m_pageSurface.drawer.IsTagFound()) ScrollToTarget(area);
     if (drewPage || c.scroll || c.workspace || c.bars) v.Invalidate(FALSE);
     v.SetScrollBars(old, false);
@@ -159,7 +156,7 @@ DviPages::Area DviPages::SizeSurfaces(ViewStatus& vs, const ViewStatus& old) {
 
 bool DviPages::MakePageBitmap(bool tooLarge) {
     CVrViewerView& v = m_view;
-    if (!v.m_drawerReleased && !tooLarge && v.RecreateSurfaceBitmap(v.m_pageSurface, 0)) return true;
+    if (!v.m_drawerReleased && !tooLarge && RecreateSurfaceBitmap(v.m_pageSurface, 0)) return true;
     v.m_pageSurface.drawer.Close();
     CString text;
     AfxFormatString1(text, IDS_VIEW_NO_MEMORY_FOR, "'hPageBitmap'");
@@ -172,8 +169,8 @@ bool DviPages::MakePageBitmap(bool tooLarge) {
 void DviPages::MakeGlassBitmap() {
     CVrViewerView& v = m_view;
     ViewStatus& s = v.m_status;
-    bool made = v.RecreateSurfaceBitmap(v.m_glassSurface, !s.EnableColor);
-    if (!made && s.EnableColor && v.RecreateSurfaceBitmap(v.m_glassSurface, 1)) {
+    bool made = RecreateSurfaceBitmap(v.m_glassSurface, !s.EnableColor);
+    if (!made && s.EnableColor && RecreateSurfaceBitmap(v.m_glassSurface, 1)) {
         made = true;
         s.EnableColor = 0;
         AfxShowMessageBox(&v, AfxLoadString(IDS_VIEW_GLASS_MONOCHROME), AfxLoadString(IDS_VIEW_APP_TITLE),
@@ -190,21 +187,21 @@ void DviPages::MakeGlassBitmap() {
 bool DviPages::DrawPage(ViewerDvi& reader, const String8& target, bool hasTarget) {
     CVrViewerView& v = m_view;
     PageSurface& surface = v.m_pageSurface;
-    v.m_failedPage = -1;
+    m_failedPage = -1;
     const int page = v.m_status.page;
     if (!v.m_initialViewEstablished || page < 0 || page >= v.m_pageCount) {
-        v.StartSurface(surface, nullptr, target);
+        StartSurface(surface, nullptr, target);
         v.WriteWaiting(surface.dc);
         return false;
     }
-    if (!v.StartSurface(surface, &reader, target)) return false;
+    if (!StartSurface(surface, &reader, target)) return false;
     v.NameFallbackFont(reader);
     if (v.m_windowCreated && !hasTarget) {
         // No blank page: it first shows when its text is drawn or a frame
         // has passed; slices under the timer draw the rest.
-        v.DrawTextSlice(surface, CVrViewerView::kFrame);
-        v.m_pageRepaintPending = 0;
-        v.m_lastPageRepaint = CVrViewerView::Clock::now();
+        DrawTextSlice(surface, kFrame);
+        m_pageRepaintPending = 0;
+        m_lastPageRepaint = Clock::now();
         return true;
     }
     // With a target (its position is needed now) or before the window
@@ -214,9 +211,9 @@ bool DviPages::DrawPage(ViewerDvi& reader, const String8& target, bool hasTarget
         surface.textPassEnded = 1;
         surface.textDone = 1;
     } catch (const std::exception& e) {
-        v.DrawFailed(surface, e.what());
+        DrawFailed(surface, e.what());
     } catch (...) {
-        v.DrawFailed(surface, nullptr);
+        DrawFailed(surface, nullptr);
     }
     return true;
 }
@@ -303,8 +300,6 @@ void DviPages::Print() {
 // ------------------------------------------------------ TIFF and PDF images
 
 void ImagePages::Start() {
-    m_view.m_imageInfo.clear();
-    m_view.m_imageBits.reset();
     // The settings these types saved (the view was made as DVI).
     m_view.LoadViewSettings();
 }
@@ -331,24 +326,20 @@ bool ImagePages::Paint(CDC& dc, const RECT& area, const ViewStatus& vs) {
     CVrViewerView& v = m_view;
     if (vs.page < 0 || vs.page >= v.m_pageCount) return false;
     v.PaintFrame(dc, area, vs, true);
-    if (v.m_imageBits && !v.m_imageInfo.empty()) {
+    if (HasImage()) {
         const int w = std::min<int>(area.right, vs.pageWidth - vs.scrollX);
         const int h = std::min<int>(area.bottom - vs.topOffset, vs.pageHeight - vs.scrollY);
         if (w > 0 && h > 0) {
             const int saved = dc.SaveDC();
             dc.IntersectClipRect(0, vs.topOffset, w, vs.topOffset + h);
-            v.StretchPageImage(dc, -vs.scrollX, vs.topOffset - vs.scrollY);
+            StretchImage(dc, -vs.scrollX, vs.topOffset - vs.scrollY);
             dc.RestoreDC(saved);
         }
     } else {
         CFont font;
         font.CreateFont(0, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
         CFont* old = dc.SelectObject(&font);
-        const CString none = NoImageTextId() ? AfxLoadString(NoImageTextId()) : CString();
-        const char* text = v.m_busy              ? (v.m_renderState == -1 ? "Waiting..." : "Done")
-                           : v.m_pageImageFailed ? v.m_statusText.c_str()
-                                                 : none.c_str();
-        dc.TextOut(10, vs.topOffset + 10, text);
+        dc.TextOut(10, vs.topOffset + 10, NoImageText());
         dc.SelectObject(old);
     }
     v.PaintOverlays(dc, area, vs);
@@ -382,6 +373,18 @@ void ImagePages::SetStatus(ViewStatus& vs) {
     LoadImage(c);
     if (Repaints(c)) v.Invalidate(FALSE);
     v.SetScrollBars(old, false);
+}
+
+void ImagePages::StretchImage(CDC& dc, int x, int y) const {
+    if (!HasImage()) return;
+    // The whole image over the whole page: every visible pixel maps the same
+    // way at any scroll position. Rows are stored bottom-up.
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(m_imageInfo.data());
+    const int iw = info->bmiHeader.biWidth, ih = std::abs(info->bmiHeader.biHeight);
+    const int oldMode = dc.SetStretchBltMode(COLORONCOLOR);
+    dc.StretchDIBits(x, y, m_view.m_status.pageWidth, m_view.m_status.pageHeight, 0, 0, iw, ih, m_imageBits.get(), info,
+                     DIB_RGB_COLORS, SRCCOPY);
+    dc.SetStretchBltMode(oldMode);
 }
 
 void TiffPages::TakePage(const ViewStatus& vs) {
@@ -419,28 +422,28 @@ void TiffPages::LoadImage(const StatusChange& c) {
     // Full-resolution blocks serve every zoom they are decoded for: a zoom
     // change alone decodes again only where the reduced grey block is due.
     bool sameImage = false;
-    if (v.m_imageBits && v.m_imageInfo.size() >= sizeof(BITMAPINFOHEADER) && !c.page && !c.rotation) {
-        const int bits = reinterpret_cast<const BITMAPINFOHEADER*>(v.m_imageInfo.data())->biBitCount;
+    if (m_imageBits && m_imageInfo.size() >= sizeof(BITMAPINFOHEADER) && !c.page && !c.rotation) {
+        const int bits = reinterpret_cast<const BITMAPINFOHEADER*>(m_imageInfo.data())->biBitCount;
         sameImage = bits == 32 || (bits == 1 && v.m_status.DispMag >= 10000);
     }
     const bool pageValid = v.m_initialViewEstablished && v.m_status.page < v.m_pageCount;
     CVrViewerDoc* doc = v.GetDocument();
     const String8 file = doc ? doc->GetTempFileName() : String8();
     if (!(c.zoom || c.rotation || c.page) || sameImage || !pageValid || file.IsNull()) return;
-    v.m_imageBits.reset();
-    v.m_imageInfo.assign(kTiffPageInfoBytes, 0);
+    m_imageBits.reset();
+    m_imageInfo.assign(kTiffPageInfoBytes, 0);
     std::string failure;
     if (TIFF* tif = TIFFOpen(file.c_str(), "r")) {
         if (TIFFSetDirectory(tif, tdir_t(v.m_status.page))) {
-            v.m_imageBits = DecodeTiffPage(tif, reinterpret_cast<BITMAPINFO*>(v.m_imageInfo.data()),
-                                           &v.m_status.rotation, &v.m_status.DispMag);
-            if (!v.m_imageBits) failure = TiffPageFailure(tif, v.m_status.page, v.m_status.DispMag);
+            m_imageBits = DecodeTiffPage(tif, reinterpret_cast<BITMAPINFO*>(m_imageInfo.data()),
+                                         &v.m_status.rotation, &v.m_status.DispMag);
+            if (!m_imageBits) failure = TiffPageFailure(tif, v.m_status.page, v.m_status.DispMag);
         }
         TIFFClose(tif);
     }
-    v.m_pageImageFailed = !failure.empty();
+    m_pageImageFailed = !failure.empty();
     // Like a failed load: the view and the status bar say why.
-    if (v.m_pageImageFailed) {
+    if (m_pageImageFailed) {
         v.SetStatusText(failure.c_str());
         if (doc) doc->AppendErrorText(("\n" + failure).c_str());
         if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd())) frame->SetMessageText(failure.c_str());
@@ -449,6 +452,10 @@ void TiffPages::LoadImage(const StatusChange& c) {
 
 bool TiffPages::Repaints(const StatusChange& c) const {
     return c.zoom || c.rotation || c.page || c.workspace || c.bars || (m_view.m_windowCreated && c.scroll);
+}
+
+CString TiffPages::NoImageText() const {
+    return m_pageImageFailed ? m_view.m_statusText : CString();
 }
 
 void TiffPages::Print() {

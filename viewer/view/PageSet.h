@@ -9,16 +9,20 @@
 // whose kind is not yet known or not shown (a packed file still arriving).
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "platform/core/CString.h"
 #include "platform/core/WinTypes.h"
 #include "viewer/document/DocumentView.h"
 #include "viewer/res/ViewStrings.h"
 
 class CDC;
 class CVrViewerView;
+class PageSurface;
 class String8;
 struct StatusChange;
 class ViewerDvi;
@@ -72,8 +76,31 @@ public:
     // The thumbnail is left in the view's thumbnail DC (else in its DIB).
     virtual bool ThumbnailInDC() const { return false; }
 
+    // ---- the page's image (TIFF and PDF pages) ----
+    virtual bool HasImage() const { return false; }
+    // Draws the image stretched over the page, its corner at (x, y).
+    virtual void StretchImage(CDC&, int, int) const {}
+    // A page is being rendered (thumbnails wait).
+    virtual bool Rendering() const { return false; }
+
+    // ---- progressive drawing (DVI pages) ----
+    // Draws the next undrawn part of the page: 1 when it did some work.
+    virtual int DrawNextPart() { return 0; }
+    // Draws the magnifier's page when the shown page changed since.
+    virtual void PrepareGlass() {}
+    // A tick of the page-parts timer: the next part, then the timer slowed
+    // or stopped when nothing is left that a tick can draw.
+    void PartsTimer();
+
 protected:
+    // Starts the page-parts timer at full speed.
+    void StartPartsTimer();
+    // What the drawn parts show is repainted when it is due.
+    virtual void FlushDrawnPage() {}
+
     CVrViewerView& m_view;
+    // The timer ticks slowly: only pictures that may still come are left.
+    int m_slowRetries = 0;
 };
 
 // A packed (gzip) document whose content is still to arrive.
@@ -100,8 +127,20 @@ public:
     bool HasOptions() const override { return true; }
     int CreateThumbnail(int page) override;
     bool ThumbnailInDC() const override { return true; }
+    int DrawNextPart() override;
+    void PrepareGlass() override;
+
+protected:
+    void FlushDrawnPage() override;
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // A page is first shown when its text is drawn or after a frame, and
+    // repainted at most once per frame while it is drawn.
+    static constexpr Clock::duration kFrame = std::chrono::milliseconds(16);
+    // Text drawn per timer tick: the window answers input between ticks.
+    static constexpr Clock::duration kTick = std::chrono::milliseconds(8);
+
     // The page area's size (0 x 0 before the window exists) and a page
     // bitmap too large to make.
     struct Area {
@@ -124,6 +163,29 @@ private:
     bool DrawPage(ViewerDvi& reader, const String8& target, bool hasTarget);
     // Scrolls to the tag the drawer found.
     void ScrollToTarget(const Area& area);
+
+    // The surface's drawer closed and its bitmap made afresh at its size.
+    bool RecreateSurfaceBitmap(PageSurface& surface, int mono);
+    // Closes the surface's drawer and opens it on the current page (reader
+    // null: none); true when it opened and the page's parts are to draw.
+    bool StartSurface(PageSurface& surface, ViewerDvi* reader, const String8& target);
+    // Text slices of a surface until its text is drawn or the budget has
+    // passed (at least one).
+    int DrawTextSlice(PageSurface& surface, Clock::duration budget);
+    // The page's visible part repainted with what was drawn: now, or when a
+    // frame has passed since the last repaint (else it waits for a later
+    // call or the flush).
+    void RepaintDrawnPage(bool now);
+    void FlushPageRepaint();
+    // A surface's next picture; see DrawNextPart.
+    void DrawPictures(PageSurface& surface, int& pictureDrawn, int& reachedEnd);
+    // Ends the drawing of a surface that threw; reports once per page.
+    void DrawFailed(PageSurface& surface, const char* message);
+
+    int m_pageRepaintPending = 0;
+    Clock::time_point m_lastPageRepaint;
+    // A page that failed to draw reports once.
+    int m_failedPage = -1;
 };
 
 // TIFF and PDF pages: one image per page, stretched over the page.
@@ -138,10 +200,12 @@ public:
     void PageCountChanged(int previous, int count) override;
     bool Paint(CDC& dc, const RECT& area, const ViewStatus& vs) override;
     bool HasOptions() const override { return true; }
-    // The string id of the text shown where no page image is, 0 for none.
-    virtual UINT NoImageTextId() const { return 0; }
+    bool HasImage() const override { return m_imageBits && !m_imageInfo.empty(); }
+    void StretchImage(CDC& dc, int x, int y) const override;
 
 protected:
+    // The text shown where the page has no image.
+    virtual CString NoImageText() const = 0;
     // Before the zoom: the page and what the kind reads of it.
     virtual void TakePage(const ViewStatus&) {}
     // The zoom and the page's size in an area of W x H pixels (0 x 0 before
@@ -151,6 +215,10 @@ protected:
     virtual void LoadImage(const StatusChange&) {}
     // The change alters what the page area shows.
     virtual bool Repaints(const StatusChange& c) const = 0;
+
+    // The page's image: a DIB header with colours, and rows.
+    std::vector<uint8_t> m_imageInfo;
+    std::unique_ptr<uint8_t[]> m_imageBits;
 };
 
 class TiffPages : public ImagePages {
@@ -166,6 +234,10 @@ protected:
     void SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) override;
     void LoadImage(const StatusChange& c) override;
     bool Repaints(const StatusChange& c) const override;
+    CString NoImageText() const override;
+
+private:
+    bool m_pageImageFailed = false;  // the page shown could not be decoded
 };
 
 // PostScript before its conversion to PDF: no pages to show yet.
@@ -192,12 +264,18 @@ public:
     void SaveSettings() override;
     std::vector<std::pair<int, int>> ThumbnailSizes(int count) override;
     int CreateThumbnail(int page) override;
-    UINT NoImageTextId() const override { return IDS_VIEW_FORMAT_NOT_SHOWN; }
+    bool Rendering() const override { return m_busy != 0; }
 
 protected:
     // Renders the page when its zoom, depth, page or fitted box changed.
     void SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) override;
     bool Repaints(const StatusChange& c) const override;
+    CString NoImageText() const override;
+
+private:
+    int m_busy = 0;
+    int m_renderState = 0;
+    int m_fitWidth = 0, m_fitHeight = 0;  // the box the page was fitted to
 };
 
 // The page set of a document kind (kDocDvi ...).

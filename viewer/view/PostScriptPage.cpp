@@ -9,6 +9,7 @@
 #include "platform/ghostscript/GSJobArgs.h"
 #include "platform/ui/AfxIds.h"
 #include "platform/ui/Cursor.h"
+#include "platform/ui/StringTable.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/view/StatusChange.h"
 #include "viewer/view/ViewGeometry.h"
@@ -201,7 +202,7 @@ void PsPages::SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H
     const int fitWidth = fitMode ? W : -1;
     const int fitHeight = v.m_status.DispMagSpec == kFitPage ? H : -1;
     // A fitted page follows the page area's size as well.
-    const bool boxChanged = fitMode && (fitWidth != v.m_psFitWidth || fitHeight != v.m_psFitHeight);
+    const bool boxChanged = fitMode && (fitWidth != m_fitWidth || fitHeight != m_fitHeight);
     CVrViewerDoc* doc = v.GetDocument();
     const String8 file = doc ? doc->GetTempFileName() : String8();
     if (!(v.m_status.DispMagSpec != old.DispMagSpec || v.m_status.DispMag != old.DispMag ||
@@ -211,34 +212,39 @@ void PsPages::SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H
         file.GetLength() == 0)
         return;
     CWaitCursor wait;
-    v.m_busy = 1;
-    v.m_renderState = -1;
+    m_busy = 1;
+    m_renderState = -1;
     v.Invalidate(FALSE);
     v.UpdateWindow();
-    v.m_imageInfo.clear();
-    v.m_imageBits.reset();
+    m_imageInfo.clear();
+    m_imageBits.reset();
     const double dpiX = v.m_status.resolutionX * 0.0001, dpiY = v.m_status.resolutionY * 0.0001;
     const double mag = fitMode ? 1.0 : v.m_status.DispMag * 0.0001;
     int scale = 10000;
     if (v.RenderPostScriptPage(file.c_str(), v.m_status.page, v.m_status.GSScreenBitsPerPixel,
                                int(dpiX * mag + 0.5), int(dpiY * mag + 0.5), fitWidth, fitHeight,
-                               &v.m_imageInfo, &v.m_imageBits, &scale)) {
-        const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(v.m_imageInfo.data());
+                               &m_imageInfo, &m_imageBits, &scale)) {
+        const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(m_imageInfo.data());
         v.m_status.pageWidth = h->biWidth;
         v.m_status.pageHeight = std::abs(h->biHeight);
         if (fitMode) v.m_status.DispMag = scale;
     } else {
-        v.m_imageInfo.clear();
-        v.m_imageBits.reset();
+        m_imageInfo.clear();
+        m_imageBits.reset();
     }
-    v.m_psFitWidth = fitWidth;
-    v.m_psFitHeight = fitHeight;
-    v.m_busy = 0;
-    v.m_renderState = 0;
+    m_fitWidth = fitWidth;
+    m_fitHeight = fitHeight;
+    m_busy = 0;
+    m_renderState = 0;
 }
 
 bool PsPages::Repaints(const StatusChange& c) const {
     return c.zoom || c.page || c.workspace || c.scroll || c.bars || c.size;
+}
+
+CString PsPages::NoImageText() const {
+    if (m_busy) return m_renderState == -1 ? "Waiting..." : "Done";
+    return AfxLoadString(IDS_VIEW_FORMAT_NOT_SHOWN);
 }
 
 int CVrViewerView::PageToLogical(POINT* point) {
@@ -255,7 +261,7 @@ int CVrViewerView::PageToLogical(POINT* point) {
 
 int CVrViewerView::PdfLinkAt(POINT point, std::string* uri) {
     CVrViewerDoc* doc = GetDocument();
-    if (!doc || !m_pages->HasPdfLinks() || !m_imageBits || point.y < m_status.topOffset) return 0;
+    if (!doc || !m_pages->HasPdfLinks() || !m_pages->HasImage() || point.y < m_status.topOffset) return 0;
     const auto links = doc->GetPdfLinks();
     if (links->empty()) return 0;
     const int page = PageToLogical(&point);

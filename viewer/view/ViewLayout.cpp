@@ -85,7 +85,7 @@ void CVrViewerView::BuildPageSizeTable() {
 }
 
 bool CVrViewerView::ThumbnailsReady() const {
-    return !m_pageSizeTable.empty() && m_windowCreated && !m_busy && !m_drawerReleased;
+    return !m_pageSizeTable.empty() && m_windowCreated && !m_pages->Rendering() && !m_drawerReleased;
 }
 
 const BITMAPINFO* CVrViewerView::GetThumbnailInfo() const {

@@ -166,13 +166,13 @@ void CVrViewerView::OnEditCopy() {
             }
     } else {
         // TIFF and PostScript pages: the image as the page shows it.
-        if (!m_imageBits || m_imageInfo.empty()) return;
+        if (!m_pages->HasImage()) return;
         CDC dc;
         if (!dc.CreateCompatibleDC(nullptr)) return;
         CBitmap bitmap;
         if (!bitmap.CreateCompatibleBitmap(nullptr, w, h)) return;
         CBitmap* old = dc.SelectObject(&bitmap);
-        StretchPageImage(dc, -left, -top);
+        m_pages->StretchImage(dc, -left, -top);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const COLORREF c = dc.GetPixel(x, y);

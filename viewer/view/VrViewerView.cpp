@@ -212,18 +212,6 @@ void CVrViewerView::SetScrollBars(const ViewStatus& old, bool force) {
 
 void CVrViewerView::OnDraw(CDC*) {}
 
-void CVrViewerView::StretchPageImage(CDC& dc, int x, int y) {
-    if (!m_imageBits || m_imageInfo.empty()) return;
-    // The whole image over the whole page: every visible pixel maps the same
-    // way at any scroll position. Rows are stored bottom-up.
-    const auto* info = reinterpret_cast<const BITMAPINFO*>(m_imageInfo.data());
-    const int iw = info->bmiHeader.biWidth, ih = std::abs(info->bmiHeader.biHeight);
-    const int oldMode = dc.SetStretchBltMode(COLORONCOLOR);
-    dc.StretchDIBits(x, y, m_status.pageWidth, m_status.pageHeight, 0, 0, iw, ih, m_imageBits.get(), info,
-                     DIB_RGB_COLORS, SRCCOPY);
-    dc.SetStretchBltMode(oldMode);
-}
-
 void CVrViewerView::PaintFrame(CDC& dc, const RECT& area, const ViewStatus& vs, bool cornerAlways) {
     CBrush brush(vs.workspaceColor);
     CBrush* oldBrush = dc.SelectObject(&brush);
@@ -551,8 +539,6 @@ int CVrViewerView::DrawerClear() {
     m_pageSurface.bitmap.DeleteObject();
     m_glassSurface.bitmap.DeleteObject();
     m_thumbBitmap.DeleteObject();
-    m_imageInfo.clear();
-    m_imageBits.reset();
     return 1;
 }
 

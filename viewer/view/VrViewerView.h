@@ -13,7 +13,6 @@
 #pragma once
 
 #include <QString>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -512,31 +511,11 @@ private:
     void SetScrollBars(const ViewStatus& old, bool force);
     void ApplyScrollPosition(ViewStatus& vs, int W, int H);
     bool RecreateBitmap(CDC& dc, CBitmap& bitmap, int width, int height, int mono);
-    // The surface's drawer closed and its bitmap made afresh at its size.
-    bool RecreateSurfaceBitmap(PageSurface& surface, int mono);
-    // Closes the surface's drawer and opens it on the current page (reader
-    // null: none); true when it opened and the page's parts are to draw.
-    bool StartSurface(PageSurface& surface, ViewerDvi* reader, const String8& target);
     void WriteWaiting(CDC& dc);
-    // Text slices of a surface until its text is drawn or the budget has
-    // passed (at least one); true when something was done.
-    using Clock = std::chrono::steady_clock;
-    int DrawTextSlice(PageSurface& surface, Clock::duration budget);
-    // The page's visible part repainted with what was drawn: now, or when a
-    // frame has passed since the last repaint (else it waits for a later
-    // call or the flush).
-    void RepaintDrawnPage(bool now);
-    void FlushPageRepaint();
-    // A surface's next picture; see DrawNonDrawnPartOfPage.
-    void DrawPictures(PageSurface& surface, int& pictureDrawn, int& reachedEnd);
-    // Ends the drawing of a surface that threw; reports once per page.
-    void DrawFailed(PageSurface& surface, const char* message);
     void ForceRedraw();
     void ShowInitialPage(int page, const String8& tag, bool toolbarRefresh);
     void TargetPosition(ViewStatus& vs);
     void PaintFrame(CDC& dc, const RECT& area, const ViewStatus& vs, bool cornerAlways);
-    // The TIFF or PostScript image stretched over the page, its corner at (x, y).
-    void StretchPageImage(CDC& dc, int x, int y);
     // History.
     void UpdateHistoryEntry();
     void PushHistoryEntry();
@@ -650,15 +629,6 @@ private:
     // The layout bar of an in-place view is set up at its first size.
     int m_layoutBarPending = 1;
 
-    // A page is first shown when its text is drawn or after a frame, and
-    // repainted at most once per frame while it is drawn.
-    static constexpr Clock::duration kFrame = std::chrono::milliseconds(16);
-    // Text drawn per timer tick: the window answers input between ticks.
-    static constexpr Clock::duration kTick = std::chrono::milliseconds(8);
-    int m_pageRepaintPending = 0;
-    Clock::time_point m_lastPageRepaint;
-    // A page that failed to draw reports once.
-    int m_failedPage = -1;
     int m_drawerReleased = 1;
     int m_setupPending = 1;
     int m_downloading = 0;
@@ -667,16 +637,9 @@ private:
 
     // Document type data.
     int m_docType = 0;
-    int m_busy = 0;
-    int m_renderState = 0;
-    int m_psFitWidth = 0, m_psFitHeight = 0;  // the box a PostScript page was fitted to
     String8 m_browserPath;
     InitialViewRequest m_request;
     int m_tagShown = 0;
-    // TIFF and PostScript page image: a DIB header with colours, and rows.
-    std::vector<uint8_t> m_imageInfo;
-    std::unique_ptr<uint8_t[]> m_imageBits;
-    bool m_pageImageFailed = false;  // the TIFF page shown could not be decoded
     // The side file the page waits for (empty: none).
     String8 m_awaitedFile;
     // Highlight words: rectangles per slot (pixels of the drawer's page),
@@ -691,7 +654,6 @@ private:
     int m_highlightZoom = 0, m_highlightPage = -1;
     std::unique_ptr<CMsgReceiverWnd> m_pMsgReceiver;
     int m_initialUpdateDone = 0;
-    int m_slowRetries = 0;
     // A bitmap to select while a DC's own bitmap is replaced.
     CBitmap m_stockBitmap;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
