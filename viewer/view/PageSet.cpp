@@ -47,7 +47,7 @@ void DviPages::SetStatus(ViewStatus& vs) {
     CVrViewerView& v = m_view;
     ViewerDvi* reader = v.Reader();
     if (!reader) return;
-    for (ViewerDviDrawer* d : {&v.m_pageSurface.drawer, &v.m_glassSurface.drawer, &v.m_thumbDrawer})
+    for (ViewerDviDrawer* d : {&v.m_pageSurface.drawer, &v.m_glassSurface.drawer, &v.m_thumbs.drawer})
         d->SetDocument(v.GetDocument());
     v.m_pageCount = reader->GetNPage();
     ViewStatus old;
@@ -68,8 +68,8 @@ void DviPages::SetStatus(ViewStatus& vs) {
         // The magnifier's page is drawn when the glass is next shown.
         v.m_glassSurface.drawer.Close();
         v.m_glassSurface.SetPartsDone();
-        v.m_glassStale = 1;
-        if (v.m_glassShown) PrepareGlass();
+        v.m_glass.stale = 1;
+        if (v.m_glass.shown) PrepareGlass();
     }
     if (timerNeeded && v.m_windowCreated) StartPartsTimer();
     if (hasTarget && v.m_pageSurface.drawer.IsTagFound()) ScrollToTarget(area);

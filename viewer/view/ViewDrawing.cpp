@@ -102,8 +102,8 @@ void DviPages::FlushPageRepaint() {
 
 void DviPages::PrepareGlass() {
     CVrViewerView& v = m_view;
-    if (!v.m_glassStale || !v.m_status.glassEnabled || v.m_drawerReleased) return;
-    v.m_glassStale = 0;
+    if (!v.m_glass.stale || !v.m_status.glassEnabled || v.m_drawerReleased) return;
+    v.m_glass.stale = 0;
     ViewerDvi* reader = v.Reader();
     const bool pageValid =
         reader && v.m_initialViewEstablished && v.m_status.page >= 0 && v.m_status.page < v.m_pageCount;

@@ -61,16 +61,16 @@ std::vector<std::pair<int, int>> TiffThumbnailSizes(const char* file, int count,
 }  // namespace
 
 void CVrViewerView::BuildPageSizeTable() {
-    ++m_pageSizeSerial;
-    m_pageSizeTable.clear();
+    ++m_thumbs.serial;
+    m_thumbs.table.clear();
     CVrViewerDoc* doc = GetDocument();
     if (!doc || m_pageCount <= 0) return;
     const int count = m_pageCount;
     const std::vector<std::pair<int, int>> sizes = m_pages->ThumbnailSizes(count);
-    m_pageSizeTable.resize(size_t(count));
+    m_thumbs.table.resize(size_t(count));
     int top = kThumbnailGap;
     for (int i = 0; i < count; ++i) {
-        PageSizeEntry& e = m_pageSizeTable[size_t(i)];
+        PageSizeEntry& e = m_thumbs.table[size_t(i)];
         e.zoom = kThumbnailDispMag;
         e.page = i;
         e.width = sizes[size_t(i)].first;
@@ -85,17 +85,17 @@ void CVrViewerView::BuildPageSizeTable() {
 }
 
 bool CVrViewerView::ThumbnailsReady() const {
-    return !m_pageSizeTable.empty() && m_windowCreated && !m_pages->Rendering() && !m_drawerReleased;
+    return !m_thumbs.table.empty() && m_windowCreated && !m_pages->Rendering() && !m_drawerReleased;
 }
 
 const BITMAPINFO* CVrViewerView::GetThumbnailInfo() const {
-    return m_thumbInfo.empty() ? nullptr : reinterpret_cast<const BITMAPINFO*>(m_thumbInfo.data());
+    return m_thumbs.info.empty() ? nullptr : reinterpret_cast<const BITMAPINFO*>(m_thumbs.info.data());
 }
 
 int CVrViewerView::CreateThumbnail(int page) {
     CVrViewerDoc* doc = GetDocument();
-    if (!doc || m_drawerReleased || page < 0 || page >= int(m_pageSizeTable.size())) return 0;
-    const PageSizeEntry e = m_pageSizeTable[size_t(page)];
+    if (!doc || m_drawerReleased || page < 0 || page >= int(m_thumbs.table.size())) return 0;
+    const PageSizeEntry e = m_thumbs.table[size_t(page)];
     if (e.width <= 0 || e.height <= 0) return 0;
     return m_pages->CreateThumbnail(page);
 }
@@ -143,36 +143,36 @@ std::vector<std::pair<int, int>> PsPages::ThumbnailSizes(int count) {
 
 int DviPages::CreateThumbnail(int page) {
     CVrViewerView& v = m_view;
-    const CVrViewerView::PageSizeEntry e = v.m_pageSizeTable[size_t(page)];
+    const CVrViewerView::PageSizeEntry e = v.m_thumbs.table[size_t(page)];
     VrDvi* reader = v.Reader();
     if (!reader || page >= reader->GetNPage()) return 0;
-    v.m_thumbDrawer.Close();
-    if (!v.RecreateBitmap(v.m_thumbDC, v.m_thumbBitmap, e.width, e.height, 0)) {
-        if (!v.m_thumbMemoryReported) {
-            v.m_thumbMemoryReported = 1;
+    v.m_thumbs.drawer.Close();
+    if (!v.RecreateBitmap(v.m_thumbs.dc, v.m_thumbs.bitmap, e.width, e.height, 0)) {
+        if (!v.m_thumbs.memoryReported) {
+            v.m_thumbs.memoryReported = 1;
             v.ReportToUserAndLog(AfxLoadString(IDS_VIEW_THUMBNAIL_MEMORY));
         }
         return 0;
     }
-    v.m_thumbDC.FillSolidRect(0, 0, e.width, e.height, kWhite);
+    v.m_thumbs.dc.FillSolidRect(0, 0, e.width, e.height, kWhite);
     // The reader keeps the screen's devices: a thumbnail leaves them as
     // they were.
     VrDvi::DeviceSlot savedDevices[VrDvi::kDeviceSlots];
     for (int i = 0; i < VrDvi::kDeviceSlots; ++i)
         savedDevices[i] = reader->GetDeviceSlot(i);
     int made = 0;
-    if (v.m_thumbDrawer.Open(v.m_thumbDC, *reader, page, fpreal4(e.zoom),
+    if (v.m_thumbs.drawer.Open(v.m_thumbs.dc, *reader, page, fpreal4(e.zoom),
                              viewgeo::MarginPixels(v.m_status.hMargin, v.m_status.resolutionX, e.zoom),
                              viewgeo::MarginPixels(v.m_status.vMargin, v.m_status.resolutionY, e.zoom),
                              kLinkColour, String8())) {
-        v.m_thumbDrawer.SetGSBitsPerPixel(v.m_status.GSScreenBitsPerPixel);
+        v.m_thumbs.drawer.SetGSBitsPerPixel(v.m_status.GSScreenBitsPerPixel);
         // A page that cannot be drawn keeps what was drawn of it.
         try {
-            v.m_thumbDrawer.Draw(-1);
+            v.m_thumbs.drawer.Draw(-1);
         } catch (const std::exception&) {
         } catch (...) {
         }
-        v.m_thumbDrawer.Close();
+        v.m_thumbs.drawer.Close();
         made = 1;
     }
     for (int i = 0; i < VrDvi::kDeviceSlots; ++i)
@@ -183,37 +183,37 @@ int DviPages::CreateThumbnail(int page) {
 int TiffPages::CreateThumbnail(int page) {
     CVrViewerView& v = m_view;
     CVrViewerDoc* doc = v.GetDocument();
-    const CVrViewerView::PageSizeEntry e = v.m_pageSizeTable[size_t(page)];
-    v.m_thumbBits.reset();
-    v.m_thumbInfo.assign(kTiffPageInfoBytes, 0);
+    const CVrViewerView::PageSizeEntry e = v.m_thumbs.table[size_t(page)];
+    v.m_thumbs.bits.reset();
+    v.m_thumbs.info.assign(kTiffPageInfoBytes, 0);
     const String8 file = doc->GetTempFileName();
     if (TIFF* tif = file.IsNull() ? nullptr : TIFFOpen(file.c_str(), "r")) {
         const int zoom = e.zoom;
         if (TIFFSetDirectory(tif, tdir_t(page)))
-            v.m_thumbBits = DecodeTiffPage(tif, reinterpret_cast<BITMAPINFO*>(v.m_thumbInfo.data()),
+            v.m_thumbs.bits = DecodeTiffPage(tif, reinterpret_cast<BITMAPINFO*>(v.m_thumbs.info.data()),
                                            &v.m_status.rotation, &zoom);
         TIFFClose(tif);
     }
-    if (!v.m_thumbBits) v.m_thumbInfo.clear();
-    return v.m_thumbBits ? 1 : 0;
+    if (!v.m_thumbs.bits) v.m_thumbs.info.clear();
+    return v.m_thumbs.bits ? 1 : 0;
 }
 
 int PsPages::CreateThumbnail(int page) {
     CVrViewerView& v = m_view;
     CVrViewerDoc* doc = v.GetDocument();
-    const CVrViewerView::PageSizeEntry e = v.m_pageSizeTable[size_t(page)];
+    const CVrViewerView::PageSizeEntry e = v.m_thumbs.table[size_t(page)];
     // Always fitted to the entry's width and height.
-    v.m_thumbBits.reset();
-    v.m_thumbInfo.clear();
+    v.m_thumbs.bits.reset();
+    v.m_thumbs.info.clear();
     const String8 file = doc->GetTempFileName();
     if (file.GetLength() > 0 && !v.RenderPostScriptPage(file.c_str(), page, v.m_status.GSScreenBitsPerPixel,
                                                         int(v.m_status.resolutionX * 0.0001 + 0.5),
                                                         int(v.m_status.resolutionY * 0.0001 + 0.5), e.width,
-                                                        e.height, &v.m_thumbInfo, &v.m_thumbBits, nullptr)) {
-        v.m_thumbBits.reset();
-        v.m_thumbInfo.clear();
+                                                        e.height, &v.m_thumbs.info, &v.m_thumbs.bits, nullptr)) {
+        v.m_thumbs.bits.reset();
+        v.m_thumbs.info.clear();
     }
-    return v.m_thumbBits ? 1 : 0;
+    return v.m_thumbs.bits ? 1 : 0;
 }
 
 // --------------------------------------------------------------- layout bar
@@ -281,7 +281,7 @@ void CVrViewerView::OnUpdateIndicatorPosition(CCmdUI* pCmdUI) {
                                      m_status.resolutionY));
     } else if (m_viewMode == 2) {
         CString text;
-        text.Format(AfxLoadString(IDS_VIEW_SELECTION_RANGE), m_selectionStart, m_selectionEnd);
+        text.Format(AfxLoadString(IDS_VIEW_SELECTION_RANGE), m_sel.start, m_sel.end);
         pCmdUI->SetText(text);
     } else {
         pCmdUI->SetText("");

@@ -74,27 +74,27 @@ void CVrViewerView::ConnectNavigationControls() {
 // ---- history ----
 
 void CVrViewerView::UpdateHistoryEntry() {
-    if (m_historyCurrent)
-        m_historyCurrent->data = {m_status.page, m_status.DispMag, m_status.scrollX, m_status.scrollY};
+    if (m_history.current)
+        m_history.current->data = {m_status.page, m_status.DispMag, m_status.scrollX, m_status.scrollY};
 }
 
 void CVrViewerView::PushHistoryEntry() {
     const PageHistoryEntry here{m_status.page, m_status.DispMag, m_status.scrollX, m_status.scrollY};
-    if (m_historyCurrent) {
-        while (m_historyCurrent->next) {
-            m_history.RemoveNode(m_historyCurrent->next);
-            --m_historyCount;
+    if (m_history.current) {
+        while (m_history.current->next) {
+            m_history.list.RemoveNode(m_history.current->next);
+            --m_history.count;
         }
-    } else if (m_history.IsEmpty()) {
+    } else if (m_history.list.IsEmpty()) {
         // The first move also keeps the place it leaves, so Back can return there.
-        m_history.AddTail(here);
-        ++m_historyCount;
+        m_history.list.AddTail(here);
+        ++m_history.count;
     }
-    m_historyCurrent = m_history.AddTail(here);
-    ++m_historyCount;
-    while (m_historyCount > kHistoryLimit) {
-        m_history.RemoveNode(m_history.GetHead());
-        --m_historyCount;
+    m_history.current = m_history.list.AddTail(here);
+    ++m_history.count;
+    while (m_history.count > kHistoryLimit) {
+        m_history.list.RemoveNode(m_history.list.GetHead());
+        --m_history.count;
     }
 }
 
@@ -110,7 +110,7 @@ void CVrViewerView::RecordAndShow(int page) {
 
 void CVrViewerView::ShowHistoryEntry(DList<PageHistoryEntry>::Node* entry) {
     UpdateHistoryEntry();
-    m_historyCurrent = entry;
+    m_history.current = entry;
     ViewStatus vs;
     GetViewStatus(vs);
     vs.page = entry->data.page;
@@ -136,11 +136,11 @@ void CVrViewerView::OnLastPage() { RecordAndShow(m_pageCount - 1); }
 void CVrViewerView::GotoPage(int page) { RecordAndShow(page); }
 
 void CVrViewerView::OnHistoryBack() {
-    if (m_historyCurrent && m_historyCurrent->prev) ShowHistoryEntry(m_historyCurrent->prev);
+    if (m_history.current && m_history.current->prev) ShowHistoryEntry(m_history.current->prev);
 }
 
 void CVrViewerView::OnHistoryForward() {
-    if (m_historyCurrent && m_historyCurrent->next) ShowHistoryEntry(m_historyCurrent->next);
+    if (m_history.current && m_history.current->next) ShowHistoryEntry(m_history.current->next);
 }
 
 void CVrViewerView::OnGotoPageDialog() {
@@ -178,11 +178,11 @@ void CVrViewerView::OnUpdateNextPage(CCmdUI* pCmdUI) {
 }
 
 void CVrViewerView::OnUpdateHistoryBack(CCmdUI* pCmdUI) {
-    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_historyCurrent && m_historyCurrent->prev);
+    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_history.current && m_history.current->prev);
 }
 
 void CVrViewerView::OnUpdateHistoryForward(CCmdUI* pCmdUI) {
-    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_historyCurrent && m_historyCurrent->next);
+    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_history.current && m_history.current->next);
 }
 
 // ---- the page and zoom boxes ----
@@ -199,8 +199,8 @@ void CVrViewerView::UpdateToolbarStatus() {
     if (!m_controls) return;
     // The band's boxes show the page and zoom also without the bottom row.
     if (!(m_status.scrollBarFlags & 1)) return UpdateBandBoxes();
-    const bool back = m_historyCurrent && m_historyCurrent->prev;
-    const bool forward = m_historyCurrent && m_historyCurrent->next;
+    const bool back = m_history.current && m_history.current->prev;
+    const bool forward = m_history.current && m_history.current->next;
     const struct {
         UINT id;
         bool on;
@@ -353,27 +353,27 @@ void CVrViewerView::OnFitToHeightAdjustMargin() {
 }
 
 void CVrViewerView::OnAdjustMargin() {
-    if (m_status.DispMagSpec == kFitNone || m_marginDialogOpen) return;
-    int value = m_marginValue;
-    if (m_lastMarginFitMode != m_status.DispMagSpec) {
-        m_marginValue = value = 0;
-        m_fitWidth = m_fitHeight = 0;
+    if (m_status.DispMagSpec == kFitNone || m_margin.dialogOpen) return;
+    int value = m_margin.value;
+    if (m_margin.lastFitMode != m_status.DispMagSpec) {
+        m_margin.value = value = 0;
+        m_margin.fitWidth = m_margin.fitHeight = 0;
     }
-    if (!m_marginAdjust && m_MarginDispMag > 0) {
+    if (!m_margin.adjust && m_margin.dispMag > 0) {
         // The remembered margin is taken back out of the zoom; the dialog starts from none.
         ViewStatus vs;
         GetViewStatus(vs);
-        vs.DispMag -= m_MarginDispMag * 100;
+        vs.DispMag -= m_margin.dispMag * 100;
         SetStatus(vs);
-        m_MarginDispMag = 0;
-        m_marginValue = value = 0;
-        m_marginAdjust = 1;
+        m_margin.dispMag = 0;
+        m_margin.value = value = 0;
+        m_margin.adjust = 1;
     }
-    if (m_fitWidth == 0 && m_fitHeight == 0) {
-        m_fitWidth = m_status.pageWidth;
-        m_fitHeight = m_status.pageHeight;
+    if (m_margin.fitWidth == 0 && m_margin.fitHeight == 0) {
+        m_margin.fitWidth = m_status.pageWidth;
+        m_margin.fitHeight = m_status.pageHeight;
     }
-    if (OpenMarginDialog(value)) m_marginDialogOpen = 1;
+    if (OpenMarginDialog(value)) m_margin.dialogOpen = 1;
 }
 
 void CVrViewerView::OnUpdateAdjustMargin(CCmdUI* pCmdUI) {
@@ -381,14 +381,14 @@ void CVrViewerView::OnUpdateAdjustMargin(CCmdUI* pCmdUI) {
 }
 
 void CVrViewerView::SetMarginShift(int value) {
-    if (value != m_marginValue) {
-        const int d = (value - m_marginValue) * 100;
+    if (value != m_margin.value) {
+        const int d = (value - m_margin.value) * 100;
         ViewStatus vs;
         GetViewStatus(vs);
         if (vs.DispMagSpec == kFitWidth || vs.DispMagSpec == kFitWidthMargin) vs.DispMagSpec = kFitWidthMargin;
         else if (vs.DispMagSpec == kFitPage || vs.DispMagSpec == kFitPageMargin) vs.DispMagSpec = kFitPageMargin;
-        m_marginValue = m_MarginDispMag = value;
-        m_marginShift = d;
+        m_margin.value = m_margin.dispMag = value;
+        m_margin.shift = d;
         if (vs.DispMagSpec != kFitNone) {
             vs.DispMag += d;
             SetStatus(vs);
@@ -396,7 +396,7 @@ void CVrViewerView::SetMarginShift(int value) {
             UpdateToolbarStatus();
         }
     }
-    m_lastMarginFitMode = m_status.DispMagSpec;
+    m_margin.lastFitMode = m_status.DispMagSpec;
 }
 
 void CVrViewerView::OnUpdatePageNumber(CCmdUI* pCmdUI) {

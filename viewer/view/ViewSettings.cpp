@@ -27,7 +27,7 @@ void CVrViewerView::LoadViewSettings() {
     m_pages->LoadSettings();
     m_status.DispMag = ReadInt(kDisplay, "DispMag", 10000);
     m_status.DispMagSpec = ReadInt(kDisplay, "DispMagSpec", 0);
-    m_MarginDispMag = ReadInt(kDisplay, "MarginDispMag", 0);
+    m_margin.dispMag = ReadInt(kDisplay, "MarginDispMag", 0);
     m_status.showMainToolbar = m_showMainToolbarSetting = ReadInt(kDisplay, "ShowMainToolbar", 1) ? 1 : 0;
     m_status.scrollBarFlags = 3;
 }
@@ -36,7 +36,7 @@ void CVrViewerView::SaveViewSettingsToRegistry() {
     m_pages->SaveSettings();
     WriteInt(kDisplay, "DispMag", m_status.DispMag);
     WriteInt(kDisplay, "DispMagSpec", m_status.DispMagSpec);
-    WriteInt(kDisplay, "MarginDispMag", m_MarginDispMag);
+    WriteInt(kDisplay, "MarginDispMag", m_margin.dispMag);
     if (m_pages->KeepsToolbarSetting()) WriteInt(kDisplay, "ShowMainToolbar", m_showMainToolbarSetting ? 1 : 0);
 }
 
@@ -53,8 +53,8 @@ void DviPages::LoadSettings() {
     v.m_GSPrintBitsPerPixel = ReadInt(kDisplay, "GSPrintBitsPerPixel", 1);
     v.m_status.EnableColor = ReadInt(kGlass, "EnableColor", 0) > 0 ? 1 : 0;
     v.m_status.GlassDispMag = ReadInt(kGlass, "GlassDispMag", 25000);
-    v.m_glassWidth = ReadInt(kGlass, "GlassWidth", 200);
-    v.m_glassHeight = ReadInt(kGlass, "GlassHeight", 200);
+    v.m_glass.width = ReadInt(kGlass, "GlassWidth", 200);
+    v.m_glass.height = ReadInt(kGlass, "GlassHeight", 200);
     v.m_status.GlassGSBitsPerPixel = ReadInt(kGlass, "GlassGSBitsPerPixel", 1);
 }
 
@@ -72,8 +72,8 @@ void DviPages::SaveSettings() {
     WriteInt(kDisplay, "GSPrintBitsPerPixel", v.m_GSPrintBitsPerPixel);
     WriteInt(kGlass, "EnableColor", v.m_status.EnableColor ? 1 : 0);
     WriteInt(kGlass, "GlassDispMag", v.m_status.GlassDispMag);
-    WriteInt(kGlass, "GlassWidth", v.m_glassWidth);
-    WriteInt(kGlass, "GlassHeight", v.m_glassHeight);
+    WriteInt(kGlass, "GlassWidth", v.m_glass.width);
+    WriteInt(kGlass, "GlassHeight", v.m_glass.height);
     WriteInt(kGlass, "GlassGSBitsPerPixel", v.m_status.GlassGSBitsPerPixel);
 }
 

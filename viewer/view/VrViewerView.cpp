@@ -67,7 +67,7 @@ CVrViewerView::~CVrViewerView() {
     SaveViewSettingsToRegistry();
     m_alive.reset();
     CloseNoteWindow();
-    if (m_pThumbnailView) m_pThumbnailView->DetachVrView();
+    if (m_thumbs.view) m_thumbs.view->DetachVrView();
     DrawerClear();
     m_statusText.Empty();
     m_controls.reset();
@@ -156,8 +156,8 @@ void CVrViewerView::SetStatus(ViewStatus& vs) {
     if (!GetDocument()) return;
     const int oldPage = m_status.page;
     m_pages->SetStatus(vs);
-    if (m_pThumbnailView && m_status.page != oldPage && m_status.page >= 0)
-        m_pThumbnailView->AdjustPos(m_status.page);
+    if (m_thumbs.view && m_status.page != oldPage && m_status.page >= 0)
+        m_thumbs.view->AdjustPos(m_status.page);
     RequestCommandStates();
 }
 
@@ -183,10 +183,10 @@ void CVrViewerView::WriteWaiting(CDC& dc) {
 }
 
 void CVrViewerView::ApplyScrollPosition(ViewStatus& vs, int W, int H) {
-    if (m_status.DispMagSpec == kFitNone) m_marginShift = 0;
+    if (m_status.DispMagSpec == kFitNone) m_margin.shift = 0;
     const Scroll s =
         ScrollPosition(m_status.DispMagSpec, vs.scrollX, vs.scrollY, m_status.pageWidth, m_status.pageHeight,
-                       W, H, m_fitWidth, m_fitHeight, m_marginAdjust, m_MarginDispMag);
+                       W, H, m_margin.fitWidth, m_margin.fitHeight, m_margin.adjust, m_margin.dispMag);
     m_status.scrollX = s.x;
     m_status.scrollY = s.y;
 }
@@ -294,7 +294,7 @@ void CVrViewerView::SetPageCount(int count) {
         m_controls->SetBar(true, v.max, v.page, v.pos);
     }
     m_pages->PageCountChanged(previous, count);
-    if ((m_pThumbnailView || m_layoutBar.show) && int(m_pageSizeTable.size()) != count) BuildPageSizeTable();
+    if ((m_thumbs.view || m_layoutBar.show) && int(m_thumbs.table.size()) != count) BuildPageSizeTable();
     UpdateToolbarStatus();
     UpdateWindow();
     RequestCommandStates();
@@ -312,7 +312,7 @@ void CVrViewerView::SetInitialViewStatus(const InitialViewRequest& request) {
     if (!GetDocument() || m_initialStatusApplied) return;
     m_initialStatusApplied = 1;
     m_request = request;
-    m_highlightPage = -1;  // the words may be new
+    m_highlights.page = -1;  // the words may be new
     ViewStatus vs;
     GetViewStatus(vs);
     if (request.dispMag > 0) {
@@ -383,7 +383,7 @@ void CVrViewerView::RedrawIfAwaitedFile(const String8& address) {
 int CVrViewerView::SetWindow() {
     if (!m_setupPending) return 0;
     m_setupPending = 0;
-    m_glassShown = 0;
+    m_glass.shown = 0;
     ViewStatus vs;
     GetViewStatus(vs);
     m_status.page = -1;
@@ -404,9 +404,9 @@ int CVrViewerView::SetWindow() {
             });
         ConnectNavigationControls();
         m_windowCreated = 1;
-        if (!m_pGlassWnd) {
-            m_pGlassWnd = std::make_unique<CGlassWnd>(this);
-            m_pGlassWnd->CreateGlass(this);
+        if (!m_glass.wnd) {
+            m_glass.wnd = std::make_unique<CGlassWnd>(this);
+            m_glass.wnd->CreateGlass(this);
         }
     }
     ViewerDvi* reader = Reader();
@@ -483,8 +483,8 @@ void CVrViewerView::OnSetFocus(CWnd* pOldWnd) {
 
 int CVrViewerView::SetRetrievingStatus() {
     // No glass over a page that goes.
-    if (m_pGlassWnd && m_pGlassWnd->IsWindow()) m_pGlassWnd->ShowWindow(SW_HIDE);
-    m_glassShown = 0;
+    if (m_glass.wnd && m_glass.wnd->IsWindow()) m_glass.wnd->ShowWindow(SW_HIDE);
+    m_glass.shown = 0;
     // The reader is about to be closed: nothing may draw from it.
     KillTimer(ID_PAGE_PARTS_TIMER);
     m_pageSurface.drawer.Close();
@@ -502,7 +502,7 @@ int CVrViewerView::SetRetrievingStatus() {
 int CVrViewerView::DrawerSetting() {
     m_drawerReleased = 0;
     m_stockBitmap.CreateBitmap(1, 1, 1, 1, nullptr);
-    for (CDC* dc : {&m_pageSurface.dc, &m_glassSurface.dc, &m_thumbDC}) {
+    for (CDC* dc : {&m_pageSurface.dc, &m_glassSurface.dc, &m_thumbs.dc}) {
         if (!dc->CreateCompatibleDC(nullptr)) {
             CString text;
             AfxFormatString1(text, IDS_VIEW_NO_MEMORY_FOR, "'PageDC or GlassPageDC or ThumbnailDC'");
@@ -513,7 +513,7 @@ int CVrViewerView::DrawerSetting() {
     }
     const bool made = m_pageSurface.bitmap.CreateCompatibleBitmap(nullptr, 1, 1) &&
                       m_glassSurface.bitmap.CreateBitmap(1, 1, 1, 1, nullptr) &&
-                      m_thumbBitmap.CreateCompatibleBitmap(nullptr, 1, 1);
+                      m_thumbs.bitmap.CreateCompatibleBitmap(nullptr, 1, 1);
     if (!made) {
         CString text;
         AfxFormatString1(text, IDS_VIEW_NO_MEMORY_FOR, "'hPageBitmap or hGlassPageBitmap or ThumbnailBitmap'");
@@ -523,7 +523,7 @@ int CVrViewerView::DrawerSetting() {
     }
     m_pageSurface.dc.SelectObject(&m_pageSurface.bitmap);
     m_glassSurface.dc.SelectObject(&m_glassSurface.bitmap);
-    m_thumbDC.SelectObject(&m_thumbBitmap);
+    m_thumbs.dc.SelectObject(&m_thumbs.bitmap);
     m_status.resolutionX = m_pageSurface.dc.GetDeviceCaps(LOGPIXELSX) * 10000;
     m_status.resolutionY = m_pageSurface.dc.GetDeviceCaps(LOGPIXELSY) * 10000;
     return 1;
@@ -534,11 +534,11 @@ int CVrViewerView::DrawerClear() {
     m_drawerReleased = 1;
     m_pageSurface.drawer.Close();
     m_glassSurface.drawer.Close();
-    m_thumbDrawer.Close();
-    for (CDC* dc : {&m_pageSurface.dc, &m_glassSurface.dc, &m_thumbDC}) dc->SelectObject(&m_stockBitmap);
+    m_thumbs.drawer.Close();
+    for (CDC* dc : {&m_pageSurface.dc, &m_glassSurface.dc, &m_thumbs.dc}) dc->SelectObject(&m_stockBitmap);
     m_pageSurface.bitmap.DeleteObject();
     m_glassSurface.bitmap.DeleteObject();
-    m_thumbBitmap.DeleteObject();
+    m_thumbs.bitmap.DeleteObject();
     return 1;
 }
 

@@ -33,6 +33,9 @@
 #include "viewer/document/DocumentView.h"
 #include "viewer/view/PageSet.h"
 #include "viewer/view/PageSurface.h"
+#include "viewer/view/ViewHistory.h"
+#include "viewer/view/ViewSelection.h"
+#include "viewer/view/ViewState.h"
 #include "viewer/document/ViewStatus.h"
 
 class CVrViewerDoc;
@@ -54,14 +57,6 @@ constexpr UINT ID_VIEW_TOOLBAR_BAND = 59392;
 constexpr UINT IDC_VIEW_HSCROLL = 1000;
 constexpr UINT IDC_VIEW_VSCROLL = 1001;
 
-
-// A visited place of the page history.
-struct PageHistoryEntry {
-    int page = 0;  // 0-based
-    int DispMag = 0;
-    int scrollX = 0;
-    int scrollY = 0;
-};
 
 class CVrViewerView : public CDocumentView {
 public:
@@ -105,7 +100,7 @@ public:
     // R2_MERGEPEN in their slots' colours (ViewHighlights.cpp).
     void DrawTextHighlights(CDC& dc, const ViewStatus& vs);
     // The rectangles (page pixels) of each slot, as last computed.
-    const std::vector<std::vector<RECT>>& GetHighlightRects() const { return m_highlightRects; }
+    const std::vector<std::vector<RECT>>& GetHighlightRects() const { return m_highlights.rects; }
     // The highlight words on the glass's page bitmap (ViewHighlights.cpp).
     void DrawGlassHighlights();
     // Windows-font pages: characters of hits redrawn in colour on dc at
@@ -114,7 +109,7 @@ public:
     void RedrawHitCharacters(CDC& dc, VrDviDrawer& drawer, const std::vector<VrDviSearch::CharRecord>& chars,
                              COLORREF colour, int weight, int ox, int oy);
     // The search hit's characters on a Windows-font page, as last shown.
-    const std::vector<VrDviSearch::CharRecord>& GetSearchCharacters() const { return m_searchChars; }
+    const std::vector<VrDviSearch::CharRecord>& GetSearchCharacters() const { return m_search.chars; }
 
     // ---- page count and initial view ----
     void SetPageCount(int count) override;
@@ -180,8 +175,8 @@ public:
     void OnUpdateLastPage(CCmdUI* pCmdUI);
     void OnUpdateHistoryBack(CCmdUI* pCmdUI);
     void OnUpdateHistoryForward(CCmdUI* pCmdUI);
-    const DList<PageHistoryEntry>& GetHistory() const { return m_history; }
-    const DList<PageHistoryEntry>::Node* GetCurrentHistoryEntry() const { return m_historyCurrent; }
+    const DList<PageHistoryEntry>& GetHistory() const { return m_history.list; }
+    const DList<PageHistoryEntry>::Node* GetCurrentHistoryEntry() const { return m_history.current; }
 
     // ---- zoom, fit modes and the page and zoom boxes ----
     // Preset zooms in percent, largest first.
@@ -223,10 +218,10 @@ public:
     // The margin dialog ended: the view settings are saved and the view
     // forgets the box.
     void OnMarginDialogClosed(MarginDlg* dialog = nullptr);
-    MarginDlg* GetMarginDialog() const { return m_pMarginDlg; }
-    int GetMarginValue() const { return m_marginValue; }
-    int GetMarginDispMag() const { return m_MarginDispMag; }
-    void SetMarginDispMag(int value) { m_MarginDispMag = value; }
+    MarginDlg* GetMarginDialog() const { return m_margin.dialog; }
+    int GetMarginValue() const { return m_margin.value; }
+    int GetMarginDispMag() const { return m_margin.dispMag; }
+    void SetMarginDispMag(int value) { m_margin.dispMag = value; }
     void OnUpdatePageNumber(CCmdUI* pCmdUI);
     void OnUpdateZoom(CCmdUI* pCmdUI);
     void OnUpdateDocumentLoaded(CCmdUI* pCmdUI);
@@ -270,22 +265,17 @@ public:
     void HideMagnifierGlass();
     // Page-bitmap coordinates of a client point.
     CPoint PagePoint(CPoint client) const;
-    int IsGlassShown() const { return m_glassShown; }
-    int GetScrollDirection() const { return m_scrollDirection; }
+    int IsGlassShown() const { return m_glass.shown; }
+    int GetScrollDirection() const { return m_pointer.scrollDirection; }
     // The cursor role OnSetCursor picked last (a resource or IDC_ id).
-    UINT GetCursorId() const { return m_cursorId; }
+    UINT GetCursorId() const { return m_pointer.cursorId; }
 
     // ---- keyboard ----
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) override;
 
     // ---- view modes, selection and copying ----
-    struct ImageSelection {
-        int active = 0;
-        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        int scrollX1 = 0, scrollY1 = 0, scrollX2 = 0, scrollY2 = 0;
-        int page = 0;
-    };
+    using ImageSelection = ::ImageSelection;
     void OnViewMode();
     void OnTextSelect();
     void OnColumnSelect();
@@ -306,17 +296,17 @@ public:
     int StartImageSelection(int x, int y, int page);
     int ExtendImageSelection(int x, int y);
     void ClearImageSelection();
-    VrDviSelect& GetSelection() { return m_select; }
-    int GetSelectionSegment() const { return m_segment; }
-    int GetSelectionFirstPage() const { return m_selFirstPage; }
-    int GetSelectionPageCount() const { return m_selPageCount; }
-    const ImageSelection& GetImageSelection() const { return m_imageSel; }
+    VrDviSelect& GetSelection() { return m_sel.engine; }
+    int GetSelectionSegment() const { return m_sel.segment; }
+    int GetSelectionFirstPage() const { return m_sel.firstPage; }
+    int GetSelectionPageCount() const { return m_sel.pageCount; }
+    const ImageSelection& GetImageSelection() const { return m_sel.image; }
     // The clipboard text of the selection (UTF-8, "\n" line ends).
     CString SelectionClipboardText();
 
     // ---- search ----
     void OnSearch();
-    const std::vector<RECT>& GetSearchMarks() const { return m_searchRects; }
+    const std::vector<RECT>& GetSearchMarks() const { return m_search.marks; }
 
     // ---- view settings ----
     // The layout bar as the frames and the Layout Bar command keep it.
@@ -365,40 +355,36 @@ public:
     void SetGlassEnabled(int enabled) { m_status.glassEnabled = enabled; }
     // The magnifier: its window (made by SetWindow), the magnified page
     // and the glass size.
-    CGlassWnd* GetGlassWnd() const { return m_pGlassWnd.get(); }
+    CGlassWnd* GetGlassWnd() const { return m_glass.wnd.get(); }
     PageSurface& GetGlassSurface() { return m_glassSurface; }
     CDC& GetGlassDC() { return m_glassSurface.dc; }
     // Draws the magnifier's page when the shown page changed since it was
     // last drawn; done when the glass is about to show.
     void PrepareGlass();
-    int GetGlassWidth() const { return m_glassWidth; }
-    int GetGlassHeight() const { return m_glassHeight; }
+    int GetGlassWidth() const { return m_glass.width; }
+    int GetGlassHeight() const { return m_glass.height; }
 
     // ---- layout bar and thumbnails (ViewLayout.cpp) ----
-    // One entry per page, all 32-bit: the thumbnail's zoom (DispMag units),
-    // the page index and its rectangle in the thumbnail strip.
-    struct PageSizeEntry {
-        int32_t zoom, page, width, height, left, top, right, bottom;
-    };
+    using PageSizeEntry = ::PageSizeEntry;
     static constexpr int kThumbnailGap = 8;
     static constexpr int kThumbnailDispMag = 1000;
     static constexpr COLORREF kThumbnailShadow = 0x808080;
     void BuildPageSizeTable();
-    const std::vector<PageSizeEntry>& GetPageSizeTable() const { return m_pageSizeTable; }
+    const std::vector<PageSizeEntry>& GetPageSizeTable() const { return m_thumbs.table; }
     // Changes whenever the table is rebuilt.
-    int GetPageSizeTableSerial() const { return m_pageSizeSerial; }
+    int GetPageSizeTableSerial() const { return m_thumbs.serial; }
     // Renders a page's thumbnail at its entry's size: DVI pages into the
     // thumbnail DC, TIFF pages into the thumbnail DIB. 1 when there is an image.
     int CreateThumbnail(int page);
     // The thumbnails can be made now (a table, a window, no page rendering).
     bool ThumbnailsReady() const;
-    CDC& GetThumbnailDC() { return m_thumbDC; }
+    CDC& GetThumbnailDC() { return m_thumbs.dc; }
     // The thumbnail is left in the thumbnail DC (else in its DIB).
     bool ThumbnailInDC() const { return m_pages->ThumbnailInDC(); }
     const BITMAPINFO* GetThumbnailInfo() const;
-    const uint8_t* GetThumbnailBits() const { return m_thumbBits.get(); }
+    const uint8_t* GetThumbnailBits() const { return m_thumbs.bits.get(); }
     // The thumbnail tab, told of page changes (null: none).
-    void SetThumbnailView(CThumbnailView* view) { m_pThumbnailView = view; }
+    void SetThumbnailView(CThumbnailView* view) { m_thumbs.view = view; }
     // Shows or removes the frame's layout bar; ResetLayoutBar shows it on
     // its first tab.
     void OnLayoutBar();
@@ -428,8 +414,8 @@ public:
     // The index of the note whose icon lies under the client point, or -1.
     int NoteAtPoint(CPoint point);
     NoteList& GetNotes() override { return m_notes; }
-    int GetSelectedNote() const { return m_selectedNote; }
-    void SetSelectedNote(int index) { m_selectedNote = index; }
+    int GetSelectedNote() const { return m_noteUi.selected; }
+    void SetSelectedNote(int index) { m_noteUi.selected = index; }
     // A new note at the client point on the shown page; its index, or -1.
     int AddNoteAt(CPoint point);
     // Moves note index so that its icon's top-left lies at the client point.
@@ -446,7 +432,7 @@ public:
     void OnUpdateNoteCommand(CCmdUI* pCmdUI);
     void OnUpdateShowNoteIcon(CCmdUI* pCmdUI);
     int GetViewMode() const { return m_viewMode; }
-    int IsShowingNoteIcons() const { return m_showNoteIcons; }
+    int IsShowingNoteIcons() const { return m_noteUi.showIcons; }
 
     CWnd* m_pNoteWnd = nullptr;  // the open note window, if any
     int m_isBrowser = 0;  // the document came from a web address
@@ -572,18 +558,14 @@ private:
     void ShowPageTip(int page);
     void HidePageTip();
 
-    // Notes.
     NoteList m_notes;
-    int m_selectedNote = -1;
-    int m_showNoteIcons = 1;
-    CPoint m_noteWndPos{20, 48};
+    NoteState m_noteUi;
 
     // Interaction.
     int m_viewMode = 0;
     int m_windowCreated = 0;
     int m_pageCount = 0;
 
-    int m_MarginDispMag = 0;
     // The band as the person last chose it: what the settings keep (an
     // address may hide the band for its document only).
     int m_showMainToolbarSetting = 1;
@@ -593,39 +575,16 @@ private:
     int m_initialViewEstablished = 0;
     int m_loadingComplete = 0;
     int m_areaRight = 0, m_areaBottom = 0;
-    // Remembered fit sizes of the margin modes and the margin-adjust state.
-    int m_fitWidth = 0, m_fitHeight = 0, m_marginAdjust = 0, m_marginShift = 0;
-    int m_marginValue = 0, m_lastMarginFitMode = 0, m_marginDialogOpen = 0;
-    MarginDlg* m_pMarginDlg = nullptr;
+    MarginState m_margin;
     std::unique_ptr<PageIndicatorDlg> m_pageTip;
 
-    // Visited places, oldest first.
-    DList<PageHistoryEntry> m_history;
-    int m_historyCount = 0;
-    DList<PageHistoryEntry>::Node* m_historyCurrent = nullptr;
+    PageHistory m_history;
     // The zoom box's text as the view last wrote it.
     std::string m_zoomBoxText;
 
 
-    // Magnifier glass.
-    int m_glassShown = 0;
-    // The magnifier's page is not yet drawn for the shown page.
-    int m_glassStale = 0;
-    int m_glassWidth = 200, m_glassHeight = 200;
-    std::unique_ptr<CGlassWnd> m_pGlassWnd;
-
-    // Thumbnails.
-    CDC m_thumbDC;
-    CBitmap m_thumbBitmap;
-    ViewerDviDrawer m_thumbDrawer;
-    std::vector<PageSizeEntry> m_pageSizeTable;
-    int m_pageSizeSerial = 0;
-    std::vector<uint8_t> m_thumbInfo;
-    std::unique_ptr<uint8_t[]> m_thumbBits;
-    CThumbnailView* m_pThumbnailView = nullptr;
-    int m_thumbMemoryReported = 0;
-    // The text selection's start and end indices (-1: none).
-    int m_selectionStart = -1, m_selectionEnd = -1;
+    GlassState m_glass;
+    ThumbnailState m_thumbs;
     // The layout bar of an in-place view is set up at its first size.
     int m_layoutBarPending = 1;
 
@@ -649,48 +608,16 @@ private:
                             std::vector<std::vector<VrDviSearch::CharRecord>>& chars);
     bool HasHighlightWords();
     void FillHighlightRects(CDC& dc, const std::vector<std::vector<RECT>>& rects, int ox, int oy);
-    std::vector<std::vector<RECT>> m_highlightRects;
-    std::vector<std::vector<VrDviSearch::CharRecord>> m_highlightChars;
-    int m_highlightZoom = 0, m_highlightPage = -1;
+    HighlightState m_highlights;
     std::unique_ptr<CMsgReceiverWnd> m_pMsgReceiver;
     int m_initialUpdateDone = 0;
     // A bitmap to select while a DC's own bitmap is replaced.
     CBitmap m_stockBitmap;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 
-    // Pointer and keyboard state.
-    CPoint m_pressPoint{0, 0};
-    CPoint m_pressPagePoint{0, 0};
-    int m_buttonDown = 0;
-    int m_contextMenuActive = 0;
-    int m_scrollDirection = 0;
-    int m_noteUnderPointer = 0;
-    int m_draggingNote = 0;
-    int m_dragNote = -1;
-    CPoint m_grabOffset{0, 0};
-    RECT m_dragOutline{0, 0, 0, 0};
-    int m_noteOpenedByHover = 0;
-    int m_wheelRest = 0;
-    UINT m_lastKeyDown = 0;
-    UINT m_cursorId = 0;
-    int m_glassSourceX = 0, m_glassSourceY = 0;
-    // Text selection: the engine on the current page, and per page carried
-    // over (segment) its text, rectangles and zoom.
-    VrDviSelect m_select;
-    int m_columnSelect = 0;
-    int m_segment = -1;
-    std::vector<String8> m_segmentText;
-    std::vector<std::vector<VrDviSelect::Rectangle>> m_segmentRects;
-    std::vector<double> m_segmentZoom;
-    int m_selFirstPage = -1, m_selPageCount = 0;
-    int m_anchorX = 0, m_anchorY = 0;
-    ImageSelection m_imageSel;
-    // Search: the last text, direction (0 up, 1 down), case flag and marks.
-    CString m_searchText;
-    int m_searchDirection = 1;
-    int m_searchCase = 0;
-    std::vector<RECT> m_searchRects;
-    std::vector<VrDviSearch::CharRecord> m_searchChars;
+    PointerState m_pointer;
+    ViewSelectionState m_sel;
+    SearchState m_search;
 
     CString m_statusText{"Retrieving..."};
     CString m_frameMessage;
