@@ -39,7 +39,9 @@ constexpr COLORREF kRuleColour = 0x282828;
 constexpr COLORREF kCornerColour = 0xC8D0D4;
 }  // namespace
 
-CVrViewerView::CVrViewerView() : m_pages(MakePageSet(kDocDvi, *this)) {
+CVrViewerView::CVrViewerView() {
+    // A view starts as DVI (m_docType's first value) until its document says.
+    m_pages = MakePageSet(m_docType, *this);
     AfxRegisterViewerStrings();
     MapCommand(ID_VIEW_TOOLBAR_BAND, &CVrViewerView::OnViewToolbar);
     MapUpdateUI(ID_VIEW_TOOLBAR_BAND, &CVrViewerView::OnUpdateViewToolbar);
