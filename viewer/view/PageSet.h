@@ -1,12 +1,13 @@
 // PageSet: what the page view does its own way for each kind of document,
 // behind one interface. The view makes one page set when it learns the
 // document's kind (CVrViewerView::SetDocType, through MakePageSet) and
-// forwards to it: the status record's kind-specific fields, applying a record,
-// painting the page, printing, the first page to show, thumbnails, the kind's
-// saved settings and its preference sheet. DviPages draws DVI pages from the
-// document's reader; TiffPages decodes TIFF pages; PsPages renders PDF pages
-// (PostScript once converted) with Ghostscript. The base class is a document
-// whose kind is not yet known or not shown (a packed file still arriving).
+// forwards to it: applying a status record, painting the page, printing, the
+// first page to show, thumbnails, the kind's saved settings and its
+// preference sheet. DviPages draws DVI pages from the document's reader in
+// slices under the page-parts timer; TiffPages decodes TIFF pages; PsPages
+// renders PDF pages (PostScript once converted) with Ghostscript; each keeps
+// its own drawing or image state. The base class is a document whose kind is
+// not yet known or not shown (a packed file still arriving).
 #pragma once
 
 #include <chrono>
@@ -278,5 +279,5 @@ private:
     int m_fitWidth = 0, m_fitHeight = 0;  // the box the page was fitted to
 };
 
-// The page set of a document kind (kDocDvi ...).
+// The page set of a document kind (ViewStatus.h).
 std::unique_ptr<PageSet> MakePageSet(int kind, CVrViewerView& view);
