@@ -11,6 +11,7 @@
 #include "platform/ui/StringTable.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/res/ViewStrings.h"
+#include "viewer/view/StatusChange.h"
 #include "viewer/view/TiffPage.h"
 #include "viewer/view/ViewGeometry.h"
 #include "viewer/view/VrViewerView.h"
@@ -42,201 +43,193 @@ void PageSet::PageCountChanged(int, int) {
 
 // --------------------------------------------------------------------- DVI
 
-void DviPages::FillStatus(ViewStatus& vs) const {
-    CVrViewerView& v = m_view;
-    vs.GlassDispMag = v.m_glassSurface.dispMag;
-    vs.paper = v.m_paper;
-    vs.glassPageWidth = v.m_glassSurface.width;
-    vs.glassPageHeight = v.m_glassSurface.height;
-    vs.EnableColor = v.m_EnableColor;
-    vs.hMargin = v.m_hMargin;
-    vs.vMargin = v.m_vMargin;
-    vs.targetName = String8("");
-    vs.GSScreenBitsPerPixel = v.m_pageSurface.gsBitsPerPixel;
-    vs.GlassGSBitsPerPixel = v.m_glassSurface.gsBitsPerPixel;
-}
-
 void DviPages::SetStatus(ViewStatus& vs) {
     CVrViewerView& v = m_view;
     ViewerDvi* reader = v.Reader();
     if (!reader) return;
-    for (ViewerDviDrawer* d : {&v.m_pageSurface.drawer, &v.m_glassSurface.drawer, &v.m_thumbDrawer})
+    for (ViewerDviDrawer* d : {&v.m_pageSurface.drawer, &v.m_glassSurface.drawer, &v.m_thumbs.drawer})
         d->SetDocument(v.GetDocument());
     v.m_pageCount = reader->GetNPage();
     ViewStatus old;
     v.GetViewStatus(old);
+    ChoosePaper(*reader, vs);
+    TakeFields(vs);
+    const Area area = SizeSurfaces(vs, old);
+    ViewStatus& s = v.m_status;
+    s.page = Clamp(vs.page, v.m_pageCount - 1);
+    const StatusChange c = StatusChange::Between(old, s);
 
-    // Paper: the page's own from its specials; else, without a paper
-    // special, the document's widest and tallest pages with an inch all
-    // round; else the paper the specials left in force.
+    if ((c.zoom || c.size || area.tooLarge) && !MakePageBitmap(area.tooLarge)) return;
+    if (c.glass && s.glassEnabled && !v.m_drawerReleased) MakeGlassBitmap();
+    const bool hasTarget = !vs.targetName.IsNull() && vs.targetName.GetLength() > 0;
+    const bool drewPage = c.zoom || c.size || c.margins || c.page || c.depth || hasTarget;
+    const bool timerNeeded = drewPage && DrawPage(*reader, hasTarget ? vs.targetName : String8(), hasTarget);
+    if ((c.glass || c.margins || c.page || c.glassDepth) && s.glassEnabled && !v.m_drawerReleased) {
+        // The magnifier's page is drawn when the glass is next shown.
+        v.m_glassSurface.drawer.Close();
+        v.m_glassSurface.SetPartsDone();
+        v.m_glass.stale = 1;
+        if (v.m_glass.shown) PrepareGlass();
+    }
+    if (timerNeeded && v.m_windowCreated) StartPartsTimer();
+    if (hasTarget && v.m_pageSurface.drawer.IsTagFound()) ScrollToTarget(area);
+    if (drewPage || c.scroll || c.workspace || c.bars) v.Invalidate(FALSE);
+    v.SetScrollBars(old, false);
+}
+
+void DviPages::ChoosePaper(ViewerDvi& reader, ViewStatus& vs) const {
+    // The page's own from its specials; else, without a paper special, the
+    // document's widest and tallest pages with an inch all round; else the
+    // paper the specials left in force.
     PaperSize pagePaper = vs.paper;
-    if (vs.page >= 0 && reader->GetPagePaper(vs.page, pagePaper)) {
+    if (vs.page >= 0 && reader.GetPagePaper(vs.page, pagePaper)) {
         vs.paper = pagePaper;
-    } else if (reader->IsPaperBySpecial()) {
-        vs.paper = reader->GetPaper();
-    } else if (v.m_showToolbar) {
-        const double magRaw = int32_t(reader->GetAbsMag());
-        if (magRaw > 0 && reader->GetDviDen() > 0) {
-            const double k = double(reader->GetDviNum()) / reader->GetDviDen() * magRaw * 1e-8;
-            const double w = reader->GetPageWidthDvi() * k, h = reader->GetPageHeightDvi() * k;
+    } else if (reader.IsPaperBySpecial()) {
+        vs.paper = reader.GetPaper();
+    } else if (m_view.m_status.showToolbar) {
+        const double magRaw = int32_t(reader.GetAbsMag());
+        if (magRaw > 0 && reader.GetDviDen() > 0) {
+            const double k = double(reader.GetDviNum()) / reader.GetDviDen() * magRaw * 1e-8;
+            const double w = reader.GetPageWidthDvi() * k, h = reader.GetPageHeightDvi() * k;
             if (w > 0 && h > 0)
                 vs.paper =
                     PaperSize(Round((w + 508000 / magRaw) * 10000), Round((h + 508000 / magRaw) * 10000), 0);
         }
     }
-    v.m_paper = vs.paper;
-    v.m_DispMagSpec = vs.DispMagSpec;
-    v.m_scrollBarFlags = vs.scrollBarFlags;
-    v.m_showToolbar = vs.showToolbar;
-    v.m_showMainToolbar = vs.showToolbar ? vs.showMainToolbar : 0;
-    v.m_topOffset = v.m_showMainToolbar ? kBandHeight : 0;
+}
 
+void DviPages::TakeFields(const ViewStatus& vs) {
+    ViewStatus& s = m_view.m_status;
+    s.paper = vs.paper;
+    s.DispMagSpec = vs.DispMagSpec;
+    s.scrollBarFlags = vs.scrollBarFlags;
+    s.showToolbar = vs.showToolbar;
+    s.showMainToolbar = vs.showToolbar ? vs.showMainToolbar : 0;
+    s.topOffset = s.showMainToolbar ? kBandHeight : 0;
+    s.EnableColor = vs.EnableColor;
+    s.hMargin = vs.hMargin;
+    s.vMargin = vs.vMargin;
+    s.GSScreenBitsPerPixel = vs.GSScreenBitsPerPixel;
+    s.GlassGSBitsPerPixel = vs.GlassGSBitsPerPixel;
+    s.originX = vs.originX;
+    s.originY = vs.originY;
+    s.workspaceColor = vs.workspaceColor;
+}
+
+DviPages::Area DviPages::SizeSurfaces(ViewStatus& vs, const ViewStatus& old) {
+    CVrViewerView& v = m_view;
+    ViewStatus& s = v.m_status;
     int paperW = 0, paperH = 0;
-    v.m_paper.GetWidth(&paperW);
-    v.m_paper.GetHeight(&paperH);
-
-    int W = 0, H = 0;
+    s.paper.GetWidth(&paperW);
+    s.paper.GetHeight(&paperH);
+    Area area;
     if (!v.m_windowCreated) {
-        v.m_pageSurface.dispMag = ClampDispMag(vs.DispMag);
+        s.DispMag = ClampDispMag(vs.DispMag);
     } else {
-        if (old.scrollBarFlags != v.m_scrollBarFlags || old.showToolbar != v.m_showToolbar ||
-            old.showMainToolbar != v.m_showMainToolbar)
+        if (old.scrollBarFlags != s.scrollBarFlags || old.showToolbar != s.showToolbar ||
+            old.showMainToolbar != s.showMainToolbar)
             v.ShowScrollBar();
-        RECT area;
-        v.GetPageAreaRect(&area);
-        v.m_areaRight = area.right;
-        v.m_areaBottom = area.bottom;
-        W = area.right - area.left;
-        H = area.bottom - v.m_topOffset;
-        v.m_pageSurface.dispMag = FitDispMagDvi(v.m_DispMagSpec, vs.DispMag, paperW, paperH, v.m_resolutionX,
-                                                v.m_resolutionY, W, H);
+        RECT rect;
+        v.GetPageAreaRect(&rect);
+        v.m_areaRight = rect.right;
+        v.m_areaBottom = rect.bottom;
+        area.width = rect.right - rect.left;
+        area.height = rect.bottom - s.topOffset;
+        s.DispMag = FitDispMagDvi(s.DispMagSpec, vs.DispMag, paperW, paperH, s.resolutionX, s.resolutionY,
+                                  area.width, area.height);
     }
-    const int newW = BitmapSide(paperW, v.m_pageSurface.dispMag, v.m_resolutionX);
-    const int newH = BitmapSide(paperH, v.m_pageSurface.dispMag, v.m_resolutionY);
-    const bool tooLarge = newW < 0 || newH < 0;
-    v.m_pageSurface.width = std::max(0, newW);
-    v.m_pageSurface.height = std::max(0, newH);
+    const int newW = BitmapSide(paperW, s.DispMag, s.resolutionX);
+    const int newH = BitmapSide(paperH, s.DispMag, s.resolutionY);
+    area.tooLarge = newW < 0 || newH < 0;
+    s.pageWidth = std::max(0, newW);
+    s.pageHeight = std::max(0, newH);
     if (v.m_windowCreated)
-        v.ApplyScrollPosition(vs, W, H);
+        v.ApplyScrollPosition(vs, area.width, area.height);
     else
-        v.m_scrollX = vs.scrollX, v.m_scrollY = vs.scrollY;
+        s.scrollX = vs.scrollX, s.scrollY = vs.scrollY;
 
-    v.m_glassSurface.dispMag = ClampDispMag(vs.GlassDispMag > 0 ? vs.GlassDispMag : v.m_glassSurface.dispMag);
-    v.m_glassSurface.width = std::max(0, BitmapSide(paperW, v.m_glassSurface.dispMag, v.m_resolutionX));
-    v.m_glassSurface.height = std::max(0, BitmapSide(paperH, v.m_glassSurface.dispMag, v.m_resolutionY));
-    v.m_EnableColor = vs.EnableColor;
-    v.m_hMargin = vs.hMargin;
-    v.m_vMargin = vs.vMargin;
-    v.m_pageSurface.gsBitsPerPixel = vs.GSScreenBitsPerPixel;
-    v.m_glassSurface.gsBitsPerPixel = vs.GlassGSBitsPerPixel;
-    v.m_originX = vs.originX;
-    v.m_originY = vs.originY;
-    v.m_workspaceColor = vs.workspaceColor;
-    v.m_page = Clamp(vs.page, v.m_pageCount - 1);
+    s.GlassDispMag = ClampDispMag(vs.GlassDispMag > 0 ? vs.GlassDispMag : s.GlassDispMag);
+    s.glassPageWidth = std::max(0, BitmapSide(paperW, s.GlassDispMag, s.resolutionX));
+    s.glassPageHeight = std::max(0, BitmapSide(paperH, s.GlassDispMag, s.resolutionY));
+    return area;
+}
 
-    // The page bitmap.
-    if (v.m_pageSurface.dispMag != old.DispMag || v.m_pageSurface.width != old.pageWidth ||
-        v.m_pageSurface.height != old.pageHeight || tooLarge) {
-        if (v.m_drawerReleased || tooLarge || !v.RecreateSurfaceBitmap(v.m_pageSurface, 0)) {
-            v.m_pageSurface.drawer.Close();
-            CString text;
-            AfxFormatString1(text, IDS_VIEW_NO_MEMORY_FOR, "'hPageBitmap'");
-            v.ReportToUserAndLog(text);
-            v.m_pageSurface.width = v.m_pageSurface.height = 0;
-            v.m_pageSurface.SetPartsDone();
-            return;
-        }
-    }
-    // The glass bitmap.
-    const bool glassChanged =
-        v.m_EnableColor != old.EnableColor || v.m_glassSurface.dispMag != old.GlassDispMag ||
-        v.m_glassSurface.width != old.glassPageWidth || v.m_glassSurface.height != old.glassPageHeight;
-    if (v.m_glassEnabled && glassChanged && !v.m_drawerReleased) {
-        bool made = v.RecreateSurfaceBitmap(v.m_glassSurface, !v.m_EnableColor);
-        if (!made && v.m_EnableColor && v.RecreateSurfaceBitmap(v.m_glassSurface, 1)) {
-            made = true;
-            v.m_EnableColor = 0;
-            AfxShowMessageBox(&v, AfxLoadString(IDS_VIEW_GLASS_MONOCHROME), AfxLoadString(IDS_VIEW_APP_TITLE),
-                              MB_SYSTEMMODAL | MB_ICONINFORMATION);
-        }
-        if (!made) {
-            CString text;
-            AfxFormatString1(text, IDS_VIEW_NO_MEMORY_FOR, "'hGlassPageBitmap'");
-            v.ReportToUserAndLog(text);
-            v.m_glassEnabled = 0;
-        }
-    }
+bool DviPages::MakePageBitmap(bool tooLarge) {
+    CVrViewerView& v = m_view;
+    if (!v.m_drawerReleased && !tooLarge && RecreateSurfaceBitmap(v.m_pageSurface, 0)) return true;
+    v.m_pageSurface.drawer.Close();
+    CString text;
+    AfxFormatString1(text, IDS_VIEW_NO_MEMORY_FOR, "'hPageBitmap'");
+    v.ReportToUserAndLog(text);
+    v.m_status.pageWidth = v.m_status.pageHeight = 0;
+    v.m_pageSurface.SetPartsDone();
+    return false;
+}
 
-    const bool pageValid = v.m_page >= 0 && v.m_page < v.m_pageCount;
-    const bool hasTarget = !vs.targetName.IsNull() && vs.targetName.GetLength() > 0;
-    const String8 target = hasTarget ? vs.targetName : String8();
-    bool timerNeeded = false;
-    bool drewPage = false;
-    if (v.m_pageSurface.dispMag != old.DispMag || v.m_pageSurface.width != old.pageWidth ||
-        v.m_pageSurface.height != old.pageHeight || v.m_hMargin != old.hMargin ||
-        v.m_vMargin != old.vMargin || v.m_page != old.page ||
-        v.m_pageSurface.gsBitsPerPixel != old.GSScreenBitsPerPixel || hasTarget) {
-        drewPage = true;
-        v.m_failedPage = -1;
-        if (!v.m_initialViewEstablished || !pageValid) {
-            v.StartSurface(v.m_pageSurface, nullptr, target);
-            v.WriteWaiting(v.m_pageSurface.dc);
-        } else if (v.StartSurface(v.m_pageSurface, reader, target)) {
-            v.NameFallbackFont(*reader);
-            if (v.m_windowCreated && !hasTarget) {
-                // No blank page: it first shows when its text is drawn or a
-                // frame has passed; slices under the timer draw the rest.
-                v.DrawTextSlice(v.m_pageSurface, CVrViewerView::kFrame);
-                v.m_pageRepaintPending = 0;
-                v.m_lastPageRepaint = CVrViewerView::Clock::now();
-            } else {
-                // With a target (its position is needed now) or before the
-                // window exists the text is drawn at once.
-                try {
-                    v.m_pageSurface.drawer.Draw(-1);
-                    v.m_pageSurface.textPassEnded = 1;
-                    v.m_pageSurface.textDone = 1;
-                } catch (const std::exception& e) {
-                    v.DrawFailed(v.m_pageSurface, e.what());
-                } catch (...) {
-                    v.DrawFailed(v.m_pageSurface, nullptr);
-                }
-            }
-            timerNeeded = true;
-        }
+void DviPages::MakeGlassBitmap() {
+    CVrViewerView& v = m_view;
+    ViewStatus& s = v.m_status;
+    bool made = RecreateSurfaceBitmap(v.m_glassSurface, !s.EnableColor);
+    if (!made && s.EnableColor && RecreateSurfaceBitmap(v.m_glassSurface, 1)) {
+        made = true;
+        s.EnableColor = 0;
+        AfxShowMessageBox(&v, AfxLoadString(IDS_VIEW_GLASS_MONOCHROME), AfxLoadString(IDS_VIEW_APP_TITLE),
+                          MB_SYSTEMMODAL | MB_ICONINFORMATION);
     }
-    const bool glassRedraw = glassChanged || v.m_hMargin != old.hMargin || v.m_vMargin != old.vMargin ||
-                             v.m_page != old.page ||
-                             v.m_glassSurface.gsBitsPerPixel != old.GlassGSBitsPerPixel;
-    if (v.m_glassEnabled && !v.m_drawerReleased && glassRedraw) {
-        // The magnifier's page is drawn when the glass is next shown.
-        v.m_glassSurface.drawer.Close();
-        v.m_glassSurface.SetPartsDone();
-        v.m_glassStale = 1;
-        if (v.m_glassShown) v.PrepareGlass();
+    if (!made) {
+        CString text;
+        AfxFormatString1(text, IDS_VIEW_NO_MEMORY_FOR, "'hGlassPageBitmap'");
+        v.ReportToUserAndLog(text);
+        s.glassEnabled = 0;
     }
-    if (timerNeeded && v.m_windowCreated) {
-        v.m_slowRetries = 0;
-        v.SetTimer(ID_PAGE_PARTS_TIMER, 1);
-    }
+}
 
-    // A target: scroll so that it sits 20 pixels inside the page area.
-    if (hasTarget && v.m_pageSurface.drawer.IsTagFound()) {
-        const int mx = v.m_pageSurface.drawer.GetTaghPos(), my = v.m_pageSurface.drawer.GetTagvPos();
-        if (W * 2 / 3 + v.m_scrollX < mx)
-            v.m_scrollX = mx - 20;
-        else if (mx < v.m_scrollX)
-            v.m_scrollX = v.m_originX;
-        v.m_scrollX = Clamp(v.m_scrollX, v.m_pageSurface.width - W);
-        v.m_scrollY = Clamp(my - 20, v.m_pageSurface.height - H);
-        v.Invalidate(FALSE);
+bool DviPages::DrawPage(ViewerDvi& reader, const String8& target, bool hasTarget) {
+    CVrViewerView& v = m_view;
+    PageSurface& surface = v.m_pageSurface;
+    m_failedPage = -1;
+    const int page = v.m_status.page;
+    if (!v.m_initialViewEstablished || page < 0 || page >= v.m_pageCount) {
+        StartSurface(surface, nullptr, target);
+        v.WriteWaiting(surface.dc);
+        return false;
     }
+    if (!StartSurface(surface, &reader, target)) return false;
+    v.NameFallbackFont(reader);
+    if (v.m_windowCreated && !hasTarget) {
+        // No blank page: it first shows when its text is drawn or a frame
+        // has passed; slices under the timer draw the rest.
+        DrawTextSlice(surface, kFrame);
+        m_pageRepaintPending = 0;
+        m_lastPageRepaint = Clock::now();
+        return true;
+    }
+    // With a target (its position is needed now) or before the window
+    // exists the text is drawn at once.
+    try {
+        surface.drawer.Draw(-1);
+        surface.textPassEnded = 1;
+        surface.textDone = 1;
+    } catch (const std::exception& e) {
+        DrawFailed(surface, e.what());
+    } catch (...) {
+        DrawFailed(surface, nullptr);
+    }
+    return true;
+}
 
-    if (drewPage || v.m_scrollX != old.scrollX || v.m_scrollY != old.scrollY ||
-        v.m_workspaceColor != old.workspaceColor || v.m_scrollBarFlags != old.scrollBarFlags ||
-        v.m_showToolbar != old.showToolbar || v.m_showMainToolbar != old.showMainToolbar)
-        v.Invalidate(FALSE);
-    v.SetScrollBars(old, false);
+void DviPages::ScrollToTarget(const Area& area) {
+    // The target sits 20 pixels inside the page area.
+    CVrViewerView& v = m_view;
+    ViewStatus& s = v.m_status;
+    const int mx = v.m_pageSurface.drawer.GetTaghPos(), my = v.m_pageSurface.drawer.GetTagvPos();
+    if (area.width * 2 / 3 + s.scrollX < mx)
+        s.scrollX = mx - 20;
+    else if (mx < s.scrollX)
+        s.scrollX = s.originX;
+    s.scrollX = Clamp(s.scrollX, s.pageWidth - area.width);
+    s.scrollY = Clamp(my - 20, s.pageHeight - area.height);
+    v.Invalidate(FALSE);
 }
 
 void DviPages::ApplyRequest(const InitialViewRequest& request, ViewStatus& vs) const {
@@ -287,7 +280,7 @@ void DviPages::PageCountChanged(int previous, int count) {
 bool DviPages::Paint(CDC& dc, const RECT& area, const ViewStatus& vs) {
     CVrViewerView& v = m_view;
     ViewerDvi* reader = v.Reader();
-    if (!reader || vs.page < 0 || vs.page >= reader->GetNPage() || v.m_pageSurface.width <= 0) return false;
+    if (!reader || vs.page < 0 || vs.page >= reader->GetNPage() || v.m_status.pageWidth <= 0) return false;
     v.PaintFrame(dc, area, vs, false);
     // The visible part of the page; the workspace below it stays.
     v.m_pageSurface.CopyTo(dc, 0, vs.topOffset, area.right, area.bottom - vs.topOffset, vs.scrollX,
@@ -307,8 +300,6 @@ void DviPages::Print() {
 // ------------------------------------------------------ TIFF and PDF images
 
 void ImagePages::Start() {
-    m_view.m_imageInfo.clear();
-    m_view.m_imageBits.reset();
     // The settings these types saved (the view was made as DVI).
     m_view.LoadViewSettings();
 }
@@ -325,7 +316,8 @@ void ImagePages::FindInitialViewTarget() {
 
 void ImagePages::PageCountChanged(int previous, int count) {
     CVrViewerView& v = m_view;
-    if (v.m_initialViewEstablished && (count < previous || (previous <= v.m_page && v.m_page < count)))
+    if (v.m_initialViewEstablished &&
+        (count < previous || (previous <= v.m_status.page && v.m_status.page < count)))
         v.ForceRedraw();
     if (!v.m_initialViewEstablished) v.FindInitialViewTarget();
 }
@@ -334,116 +326,136 @@ bool ImagePages::Paint(CDC& dc, const RECT& area, const ViewStatus& vs) {
     CVrViewerView& v = m_view;
     if (vs.page < 0 || vs.page >= v.m_pageCount) return false;
     v.PaintFrame(dc, area, vs, true);
-    if (v.m_imageBits && !v.m_imageInfo.empty()) {
+    if (HasImage()) {
         const int w = std::min<int>(area.right, vs.pageWidth - vs.scrollX);
         const int h = std::min<int>(area.bottom - vs.topOffset, vs.pageHeight - vs.scrollY);
         if (w > 0 && h > 0) {
             const int saved = dc.SaveDC();
             dc.IntersectClipRect(0, vs.topOffset, w, vs.topOffset + h);
-            v.StretchPageImage(dc, -vs.scrollX, vs.topOffset - vs.scrollY);
+            StretchImage(dc, -vs.scrollX, vs.topOffset - vs.scrollY);
             dc.RestoreDC(saved);
         }
     } else {
         CFont font;
         font.CreateFont(0, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
         CFont* old = dc.SelectObject(&font);
-        const CString none = NoImageTextId() ? AfxLoadString(NoImageTextId()) : CString();
-        const char* text = v.m_busy              ? (v.m_renderState == -1 ? "Waiting..." : "Done")
-                           : v.m_pageImageFailed ? v.m_statusText.c_str()
-                                                 : none.c_str();
-        dc.TextOut(10, vs.topOffset + 10, text);
+        dc.TextOut(10, vs.topOffset + 10, NoImageText());
         dc.SelectObject(old);
     }
     v.PaintOverlays(dc, area, vs);
     return true;
 }
 
-void TiffPages::FillStatus(ViewStatus& vs) const {
-    vs.rotation = m_view.m_rotation;
-    vs.tiffWidth = m_view.m_tiffWidth;
-    vs.tiffHeight = m_view.m_tiffHeight;
-}
-
-void TiffPages::SetStatus(ViewStatus& vs) {
+void ImagePages::SetStatus(ViewStatus& vs) {
     CVrViewerView& v = m_view;
     ViewStatus old;
     v.GetViewStatus(old);
-    v.m_page = Clamp(vs.page, v.m_pageCount);
-    v.m_rotation = vs.rotation;
-    v.m_tiffWidth = v.m_tiffHeight = 0;
-    const bool pageValid = v.m_initialViewEstablished && v.m_page < v.m_pageCount;
-    CVrViewerDoc* doc = v.GetDocument();
-    const String8 file = doc ? doc->GetTempFileName() : String8();
-    if (pageValid && !file.IsNull()) {
-        if (TIFF* tif = TIFFOpen(file.c_str(), "r")) {
-            uint32_t w = 0, h = 0;
-            if (TIFFSetDirectory(tif, tdir_t(v.m_page)) && TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) &&
-                TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
-                v.m_tiffWidth = int(std::min<uint32_t>(w, kTiffMaxSide));
-                v.m_tiffHeight = int(std::min<uint32_t>(h, kTiffMaxSide));
-                if (v.m_rotation == 1 || v.m_rotation == 3) std::swap(v.m_tiffWidth, v.m_tiffHeight);
-            }
-            TIFFClose(tif);
-        }
-    }
-    v.m_DispMagSpec = vs.DispMagSpec;
-    v.m_scrollBarFlags = vs.scrollBarFlags;
+    TakePage(vs);
+    v.m_status.DispMagSpec = vs.DispMagSpec;
+    v.m_status.scrollBarFlags = vs.scrollBarFlags;
+    v.m_status.originX = vs.originX;
+    v.m_status.originY = vs.originY;
+    v.m_status.workspaceColor = vs.workspaceColor;
     int W = 0, H = 0;
     if (v.m_windowCreated) {
-        if (old.scrollBarFlags != v.m_scrollBarFlags) v.ShowScrollBar();
+        if (old.scrollBarFlags != v.m_status.scrollBarFlags) v.ShowScrollBar();
         RECT area;
         v.GetPageAreaRect(&area);
         W = area.right - area.left;
-        H = area.bottom - v.m_topOffset;
-        v.m_pageSurface.dispMag =
-            FitDispMagTiff(v.m_DispMagSpec, vs.DispMag, v.m_tiffWidth, v.m_tiffHeight, W, H);
-    } else {
-        v.m_pageSurface.dispMag = ClampDispMag(vs.DispMag);
+        H = area.bottom - v.m_status.topOffset;
     }
-    v.m_pageSurface.width = int(v.m_pageSurface.dispMag * double(v.m_tiffWidth) * 0.0001 + 0.5);
-    v.m_pageSurface.height = int(v.m_pageSurface.dispMag * double(v.m_tiffHeight) * 0.0001 + 0.5);
+    SizePage(vs, old, W, H);
     if (v.m_windowCreated)
         v.ApplyScrollPosition(vs, W, H);
     else
-        v.m_scrollX = vs.scrollX, v.m_scrollY = vs.scrollY;
-    v.m_originX = vs.originX;
-    v.m_originY = vs.originY;
-    v.m_workspaceColor = vs.workspaceColor;
-    const bool redraw =
-        v.m_pageSurface.dispMag != old.DispMag || v.m_rotation != old.rotation || v.m_page != old.page;
+        v.m_status.scrollX = vs.scrollX, v.m_status.scrollY = vs.scrollY;
+    const StatusChange c = StatusChange::Between(old, v.m_status);
+    LoadImage(c);
+    if (Repaints(c)) v.Invalidate(FALSE);
+    v.SetScrollBars(old, false);
+}
+
+void ImagePages::StretchImage(CDC& dc, int x, int y) const {
+    if (!HasImage()) return;
+    // The whole image over the whole page: every visible pixel maps the same
+    // way at any scroll position. Rows are stored bottom-up.
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(m_imageInfo.data());
+    const int iw = info->bmiHeader.biWidth, ih = std::abs(info->bmiHeader.biHeight);
+    const int oldMode = dc.SetStretchBltMode(COLORONCOLOR);
+    dc.StretchDIBits(x, y, m_view.m_status.pageWidth, m_view.m_status.pageHeight, 0, 0, iw, ih, m_imageBits.get(), info,
+                     DIB_RGB_COLORS, SRCCOPY);
+    dc.SetStretchBltMode(oldMode);
+}
+
+void TiffPages::TakePage(const ViewStatus& vs) {
+    CVrViewerView& v = m_view;
+    v.m_status.page = Clamp(vs.page, v.m_pageCount);
+    v.m_status.rotation = vs.rotation;
+    v.m_status.tiffWidth = v.m_status.tiffHeight = 0;
+    CVrViewerDoc* doc = v.GetDocument();
+    const String8 file = doc ? doc->GetTempFileName() : String8();
+    if (!v.m_initialViewEstablished || v.m_status.page >= v.m_pageCount || file.IsNull()) return;
+    if (TIFF* tif = TIFFOpen(file.c_str(), "r")) {
+        uint32_t w = 0, h = 0;
+        if (TIFFSetDirectory(tif, tdir_t(v.m_status.page)) && TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) &&
+            TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
+            v.m_status.tiffWidth = int(std::min<uint32_t>(w, kTiffMaxSide));
+            v.m_status.tiffHeight = int(std::min<uint32_t>(h, kTiffMaxSide));
+            if (v.m_status.rotation == 1 || v.m_status.rotation == 3)
+                std::swap(v.m_status.tiffWidth, v.m_status.tiffHeight);
+        }
+        TIFFClose(tif);
+    }
+}
+
+void TiffPages::SizePage(const ViewStatus& vs, const ViewStatus&, int W, int H) {
+    ViewStatus& s = m_view.m_status;
+    s.DispMag = m_view.m_windowCreated
+                    ? FitDispMagTiff(s.DispMagSpec, vs.DispMag, s.tiffWidth, s.tiffHeight, W, H)
+                    : ClampDispMag(vs.DispMag);
+    s.pageWidth = int(s.DispMag * double(s.tiffWidth) * 0.0001 + 0.5);
+    s.pageHeight = int(s.DispMag * double(s.tiffHeight) * 0.0001 + 0.5);
+}
+
+void TiffPages::LoadImage(const StatusChange& c) {
+    CVrViewerView& v = m_view;
     // Full-resolution blocks serve every zoom they are decoded for: a zoom
     // change alone decodes again only where the reduced grey block is due.
     bool sameImage = false;
-    if (v.m_imageBits && v.m_imageInfo.size() >= sizeof(BITMAPINFOHEADER) && v.m_page == old.page &&
-        v.m_rotation == old.rotation) {
-        const int bits = reinterpret_cast<const BITMAPINFOHEADER*>(v.m_imageInfo.data())->biBitCount;
-        sameImage = bits == 32 || (bits == 1 && v.m_pageSurface.dispMag >= 10000);
+    if (m_imageBits && m_imageInfo.size() >= sizeof(BITMAPINFOHEADER) && !c.page && !c.rotation) {
+        const int bits = reinterpret_cast<const BITMAPINFOHEADER*>(m_imageInfo.data())->biBitCount;
+        sameImage = bits == 32 || (bits == 1 && v.m_status.DispMag >= 10000);
     }
-    if (redraw && !sameImage && pageValid && !file.IsNull()) {
-        v.m_imageBits.reset();
-        v.m_imageInfo.assign(kTiffPageInfoBytes, 0);
-        std::string failure;
-        if (TIFF* tif = TIFFOpen(file.c_str(), "r")) {
-            if (TIFFSetDirectory(tif, tdir_t(v.m_page))) {
-                v.m_imageBits = DecodeTiffPage(tif, reinterpret_cast<BITMAPINFO*>(v.m_imageInfo.data()),
-                                               &v.m_rotation, &v.m_pageSurface.dispMag);
-                if (!v.m_imageBits) failure = TiffPageFailure(tif, v.m_page, v.m_pageSurface.dispMag);
-            }
-            TIFFClose(tif);
+    const bool pageValid = v.m_initialViewEstablished && v.m_status.page < v.m_pageCount;
+    CVrViewerDoc* doc = v.GetDocument();
+    const String8 file = doc ? doc->GetTempFileName() : String8();
+    if (!(c.zoom || c.rotation || c.page) || sameImage || !pageValid || file.IsNull()) return;
+    m_imageBits.reset();
+    m_imageInfo.assign(kTiffPageInfoBytes, 0);
+    std::string failure;
+    if (TIFF* tif = TIFFOpen(file.c_str(), "r")) {
+        if (TIFFSetDirectory(tif, tdir_t(v.m_status.page))) {
+            m_imageBits = DecodeTiffPage(tif, reinterpret_cast<BITMAPINFO*>(m_imageInfo.data()),
+                                         &v.m_status.rotation, &v.m_status.DispMag);
+            if (!m_imageBits) failure = TiffPageFailure(tif, v.m_status.page, v.m_status.DispMag);
         }
-        v.m_pageImageFailed = !failure.empty();
-        // Like a failed load: the view and the status bar say why.
-        if (v.m_pageImageFailed) {
-            v.SetStatusText(failure.c_str());
-            if (doc) doc->AppendErrorText(("\n" + failure).c_str());
-            if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()))
-                frame->SetMessageText(failure.c_str());
-        }
+        TIFFClose(tif);
     }
-    if (redraw || v.m_workspaceColor != old.workspaceColor || v.m_scrollBarFlags != old.scrollBarFlags ||
-        (v.m_windowCreated && (v.m_scrollX != old.scrollX || v.m_scrollY != old.scrollY)))
-        v.Invalidate(FALSE);
-    v.SetScrollBars(old, false);
+    m_pageImageFailed = !failure.empty();
+    // Like a failed load: the view and the status bar say why.
+    if (m_pageImageFailed) {
+        v.SetStatusText(failure.c_str());
+        if (doc) doc->AppendErrorText(("\n" + failure).c_str());
+        if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd())) frame->SetMessageText(failure.c_str());
+    }
+}
+
+bool TiffPages::Repaints(const StatusChange& c) const {
+    return c.zoom || c.rotation || c.page || c.workspace || c.bars || (m_view.m_windowCreated && c.scroll);
+}
+
+CString TiffPages::NoImageText() const {
+    return m_pageImageFailed ? m_view.m_statusText : CString();
 }
 
 void TiffPages::Print() {
@@ -453,11 +465,6 @@ void TiffPages::Print() {
 void PsPages::Start() {
     ImagePages::Start();
     m_view.CheckGhostscriptInstalled();
-}
-
-void PsPages::FillStatus(ViewStatus& vs) const {
-    vs.GSScreenBitsPerPixel = m_view.m_pageSurface.gsBitsPerPixel;
-    vs.rotation = m_view.m_rotation;
 }
 
 void PsPages::Print() {

@@ -1,24 +1,32 @@
 // PageSet: what the page view does its own way for each kind of document,
 // behind one interface. The view makes one page set when it learns the
 // document's kind (CVrViewerView::SetDocType, through MakePageSet) and
-// forwards to it: the status record's kind-specific fields, applying a record,
-// painting the page, printing, the first page to show, thumbnails, the kind's
-// saved settings and its preference sheet. DviPages draws DVI pages from the
-// document's reader; TiffPages decodes TIFF pages; PsPages renders PDF pages
-// (PostScript once converted) with Ghostscript. The base class is a document
-// whose kind is not yet known or not shown (a packed file still arriving).
+// forwards to it: applying a status record, painting the page, printing, the
+// first page to show, thumbnails, the kind's saved settings and its
+// preference sheet. DviPages draws DVI pages from the document's reader in
+// slices under the page-parts timer; TiffPages decodes TIFF pages; PsPages
+// renders PDF pages (PostScript once converted) with Ghostscript; each keeps
+// its own drawing or image state. The base class is a document whose kind is
+// not yet known or not shown (a packed file still arriving).
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "platform/core/CString.h"
 #include "platform/core/WinTypes.h"
 #include "viewer/document/DocumentView.h"
 #include "viewer/res/ViewStrings.h"
 
 class CDC;
 class CVrViewerView;
+class PageSurface;
+class String8;
+struct StatusChange;
+class ViewerDvi;
 struct ViewStatus;
 
 class PageSet {
@@ -46,8 +54,6 @@ public:
     // ---- the kind's life ----
     // The set was just made for the view's document.
     virtual void Start() {}
-    // The kind's own fields of the status record.
-    virtual void FillStatus(ViewStatus&) const {}
     // Applies a record.
     virtual void SetStatus(ViewStatus&) {}
     // The kind's own part of the address's request.
@@ -71,8 +77,31 @@ public:
     // The thumbnail is left in the view's thumbnail DC (else in its DIB).
     virtual bool ThumbnailInDC() const { return false; }
 
+    // ---- the page's image (TIFF and PDF pages) ----
+    virtual bool HasImage() const { return false; }
+    // Draws the image stretched over the page, its corner at (x, y).
+    virtual void StretchImage(CDC&, int, int) const {}
+    // A page is being rendered (thumbnails wait).
+    virtual bool Rendering() const { return false; }
+
+    // ---- progressive drawing (DVI pages) ----
+    // Draws the next undrawn part of the page: 1 when it did some work.
+    virtual int DrawNextPart() { return 0; }
+    // Draws the magnifier's page when the shown page changed since.
+    virtual void PrepareGlass() {}
+    // A tick of the page-parts timer: the next part, then the timer slowed
+    // or stopped when nothing is left that a tick can draw.
+    void PartsTimer();
+
 protected:
+    // Starts the page-parts timer at full speed.
+    void StartPartsTimer();
+    // What the drawn parts show is repainted when it is due.
+    virtual void FlushDrawnPage() {}
+
     CVrViewerView& m_view;
+    // The timer ticks slowly: only pictures that may still come are left.
+    int m_slowRetries = 0;
 };
 
 // A packed (gzip) document whose content is still to arrive.
@@ -88,7 +117,6 @@ public:
     using PageSet::PageSet;
     bool HasText() const override { return true; }
     bool ClickFollowsPdfLink() const override { return false; }
-    void FillStatus(ViewStatus& vs) const override;
     void SetStatus(ViewStatus& vs) override;
     void ApplyRequest(const InitialViewRequest& request, ViewStatus& vs) const override;
     void FindInitialViewTarget() override;
@@ -100,6 +128,65 @@ public:
     bool HasOptions() const override { return true; }
     int CreateThumbnail(int page) override;
     bool ThumbnailInDC() const override { return true; }
+    int DrawNextPart() override;
+    void PrepareGlass() override;
+
+protected:
+    void FlushDrawnPage() override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    // A page is first shown when its text is drawn or after a frame, and
+    // repainted at most once per frame while it is drawn.
+    static constexpr Clock::duration kFrame = std::chrono::milliseconds(16);
+    // Text drawn per timer tick: the window answers input between ticks.
+    static constexpr Clock::duration kTick = std::chrono::milliseconds(8);
+
+    // The page area's size (0 x 0 before the window exists) and a page
+    // bitmap too large to make.
+    struct Area {
+        int width = 0, height = 0;
+        bool tooLarge = false;
+    };
+    // The paper of the page vs shows, into vs.
+    void ChoosePaper(ViewerDvi& reader, ViewStatus& vs) const;
+    // The record's fields taken as they are.
+    void TakeFields(const ViewStatus& vs);
+    // The zoom, the surfaces' sizes and the scroll position.
+    Area SizeSurfaces(ViewStatus& vs, const ViewStatus& old);
+    // The page bitmap at its new size; false (reported, nothing to draw)
+    // when it cannot be made.
+    bool MakePageBitmap(bool tooLarge);
+    // The magnifier's bitmap, monochrome when colour fails.
+    void MakeGlassBitmap();
+    // Opens the page drawer on the shown page and draws its first text;
+    // true when parts are left for the timer.
+    bool DrawPage(ViewerDvi& reader, const String8& target, bool hasTarget);
+    // Scrolls to the tag the drawer found.
+    void ScrollToTarget(const Area& area);
+
+    // The surface's drawer closed and its bitmap made afresh at its size.
+    bool RecreateSurfaceBitmap(PageSurface& surface, int mono);
+    // Closes the surface's drawer and opens it on the current page (reader
+    // null: none); true when it opened and the page's parts are to draw.
+    bool StartSurface(PageSurface& surface, ViewerDvi* reader, const String8& target);
+    // Text slices of a surface until its text is drawn or the budget has
+    // passed (at least one).
+    int DrawTextSlice(PageSurface& surface, Clock::duration budget);
+    // The page's visible part repainted with what was drawn: now, or when a
+    // frame has passed since the last repaint (else it waits for a later
+    // call or the flush).
+    void RepaintDrawnPage(bool now);
+    void FlushPageRepaint();
+    // A surface's next picture; see DrawNextPart.
+    void DrawPictures(PageSurface& surface, int& pictureDrawn, int& reachedEnd);
+    // Ends the drawing of a surface that threw; reports once per page.
+    void DrawFailed(PageSurface& surface, const char* message);
+
+    int m_pageRepaintPending = 0;
+    Clock::time_point m_lastPageRepaint;
+    // A page that failed to draw reports once.
+    int m_failedPage = -1;
 };
 
 // TIFF and PDF pages: one image per page, stretched over the page.
@@ -107,24 +194,51 @@ class ImagePages : public PageSet {
 public:
     using PageSet::PageSet;
     void Start() override;
+    // The fit mode, the bars, the scroll position and the repaint are the
+    // same for both kinds; the hooks below do the rest.
+    void SetStatus(ViewStatus& vs) final;
     void FindInitialViewTarget() override;
     void PageCountChanged(int previous, int count) override;
     bool Paint(CDC& dc, const RECT& area, const ViewStatus& vs) override;
     bool HasOptions() const override { return true; }
-    // What the page area says when the page has no image.
-    // The string id of the text shown where no page image is, 0 for none.
-    virtual UINT NoImageTextId() const { return 0; }
+    bool HasImage() const override { return m_imageBits && !m_imageInfo.empty(); }
+    void StretchImage(CDC& dc, int x, int y) const override;
+
+protected:
+    // The text shown where the page has no image.
+    virtual CString NoImageText() const = 0;
+    // Before the zoom: the page and what the kind reads of it.
+    virtual void TakePage(const ViewStatus&) {}
+    // The zoom and the page's size in an area of W x H pixels (0 x 0 before
+    // the window exists).
+    virtual void SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) = 0;
+    // After the scroll position: the page's image when the change calls for it.
+    virtual void LoadImage(const StatusChange&) {}
+    // The change alters what the page area shows.
+    virtual bool Repaints(const StatusChange& c) const = 0;
+
+    // The page's image: a DIB header with colours, and rows.
+    std::vector<uint8_t> m_imageInfo;
+    std::unique_ptr<uint8_t[]> m_imageBits;
 };
 
 class TiffPages : public ImagePages {
 public:
     using ImagePages::ImagePages;
     bool ClickFollowsPdfLink() const override { return false; }
-    void FillStatus(ViewStatus& vs) const override;
-    void SetStatus(ViewStatus& vs) override;
     void Print() override;
     std::vector<std::pair<int, int>> ThumbnailSizes(int count) override;
     int CreateThumbnail(int page) override;
+
+protected:
+    void TakePage(const ViewStatus& vs) override;
+    void SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) override;
+    void LoadImage(const StatusChange& c) override;
+    bool Repaints(const StatusChange& c) const override;
+    CString NoImageText() const override;
+
+private:
+    bool m_pageImageFailed = false;  // the page shown could not be decoded
 };
 
 // PostScript before its conversion to PDF: no pages to show yet.
@@ -146,15 +260,24 @@ public:
     bool ShowsPdfLinkCursor() const override { return true; }
     bool HasPdfLinks() const override { return true; }
     void Start() override;
-    void FillStatus(ViewStatus& vs) const override;
-    void SetStatus(ViewStatus& vs) override;
     void Print() override;
     void LoadSettings() override;
     void SaveSettings() override;
     std::vector<std::pair<int, int>> ThumbnailSizes(int count) override;
     int CreateThumbnail(int page) override;
-    UINT NoImageTextId() const override { return IDS_VIEW_FORMAT_NOT_SHOWN; }
+    bool Rendering() const override { return m_busy != 0; }
+
+protected:
+    // Renders the page when its zoom, depth, page or fitted box changed.
+    void SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) override;
+    bool Repaints(const StatusChange& c) const override;
+    CString NoImageText() const override;
+
+private:
+    int m_busy = 0;
+    int m_renderState = 0;
+    int m_fitWidth = 0, m_fitHeight = 0;  // the box the page was fitted to
 };
 
-// The page set of a document kind (kDocDvi ...).
+// The page set of a document kind (ViewStatus.h).
 std::unique_ptr<PageSet> MakePageSet(int kind, CVrViewerView& view);

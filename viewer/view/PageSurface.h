@@ -1,8 +1,9 @@
 // PageSurface: one target the page view draws a DVI page into, the page
 // itself or the magnifier's enlarged copy. Each has its memory DC with its
-// bitmap, its drawer, its zoom and bitmap size, the Ghostscript depth of its
-// pictures and the progress of its parts (text, pictures tried, pictures
-// done), whose flags live in the view's part-flag array.
+// bitmap, its drawer, its zoom and bitmap size and the Ghostscript depth of
+// its pictures (those four kept in the view's status record), and the
+// progress of its parts (text, pictures tried, pictures done), whose flags
+// live in the view's part-flag array.
 #pragma once
 
 #include "platform/gdi/DC.h"
@@ -12,20 +13,23 @@ class PageSurface {
 public:
     // flags: the view's part-flag array; text, picturesTried, picturesDone:
     // this surface's indices in it. sliceLength: drawing instructions per
-    // text slice.
-    PageSurface(int* flags, int text, int picturesTried, int picturesDone, int sliceLength, int dispMag,
-                int gsBitsPerPixel)
-        : dispMag(dispMag), gsBitsPerPixel(gsBitsPerPixel), sliceLength(sliceLength), textDone(flags[text]),
-          picturesTried(flags[picturesTried]), picturesDone(flags[picturesDone]) {}
+    // text slice. The zoom, size and depth are fields of the view's status
+    // record.
+    PageSurface(int* flags, int text, int picturesTried, int picturesDone, int sliceLength, int& dispMag,
+                int& width, int& height, int& gsBitsPerPixel)
+        : dispMag(dispMag), width(width), height(height), gsBitsPerPixel(gsBitsPerPixel),
+          sliceLength(sliceLength), textDone(flags[text]), picturesTried(flags[picturesTried]),
+          picturesDone(flags[picturesDone]) {}
     PageSurface(const PageSurface&) = delete;
     PageSurface& operator=(const PageSurface&) = delete;
 
     CDC dc;
     CBitmap bitmap;
     ViewerDviDrawer drawer;
-    int dispMag;             // DispMag units (10000 = 100 %)
-    int width = 0, height = 0;
-    int gsBitsPerPixel;
+    int& dispMag;  // DispMag units (10000 = 100 %)
+    int& width;
+    int& height;
+    int& gsBitsPerPixel;
     int textPassEnded = 0;   // the last text pass ran to its end
     int marksInverted = 0;   // the highlight boxes are inverted (once a drawing)
     const int sliceLength;

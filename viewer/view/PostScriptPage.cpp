@@ -9,7 +9,9 @@
 #include "platform/ghostscript/GSJobArgs.h"
 #include "platform/ui/AfxIds.h"
 #include "platform/ui/Cursor.h"
+#include "platform/ui/StringTable.h"
 #include "viewer/document/VrViewerDoc.h"
+#include "viewer/view/StatusChange.h"
 #include "viewer/view/ViewGeometry.h"
 #include "viewer/view/VrViewerView.h"
 
@@ -190,73 +192,59 @@ int CVrViewerView::RenderPostScriptPage(const char* file, int page, int bitsPerP
     return 1;
 }
 
-void PsPages::SetStatus(ViewStatus& vs) {
+void PsPages::SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) {
     CVrViewerView& v = m_view;
-    ViewStatus old;
-    v.GetViewStatus(old);
-    v.m_DispMagSpec = vs.DispMagSpec;
-    v.m_scrollBarFlags = vs.scrollBarFlags;
-    int W = 0, H = 0;
-    if (v.m_windowCreated) {
-        if (old.scrollBarFlags != v.m_scrollBarFlags) v.ShowScrollBar();
-        RECT area;
-        v.GetPageAreaRect(&area);
-        W = area.right - area.left;
-        H = area.bottom - v.m_topOffset;
-    }
-    v.m_pageSurface.dispMag = ClampDispMag(vs.DispMag);
-    v.m_page = Clamp(vs.page, v.m_pageCount);
-    v.m_originX = vs.originX;
-    v.m_originY = vs.originY;
-    v.m_workspaceColor = vs.workspaceColor;
-    v.m_pageSurface.gsBitsPerPixel = vs.GSScreenBitsPerPixel;
+    v.m_status.DispMag = ClampDispMag(vs.DispMag);
+    v.m_status.page = Clamp(vs.page, v.m_pageCount);
+    v.m_status.GSScreenBitsPerPixel = vs.GSScreenBitsPerPixel;
 
-    const bool fitMode = v.m_DispMagSpec == kFitWidth || v.m_DispMagSpec == kFitPage;
+    const bool fitMode = v.m_status.DispMagSpec == kFitWidth || v.m_status.DispMagSpec == kFitPage;
     const int fitWidth = fitMode ? W : -1;
-    const int fitHeight = v.m_DispMagSpec == kFitPage ? H : -1;
+    const int fitHeight = v.m_status.DispMagSpec == kFitPage ? H : -1;
     // A fitted page follows the page area's size as well.
-    const bool boxChanged = fitMode && (fitWidth != v.m_psFitWidth || fitHeight != v.m_psFitHeight);
+    const bool boxChanged = fitMode && (fitWidth != m_fitWidth || fitHeight != m_fitHeight);
     CVrViewerDoc* doc = v.GetDocument();
     const String8 file = doc ? doc->GetTempFileName() : String8();
-    if ((v.m_DispMagSpec != old.DispMagSpec || v.m_pageSurface.dispMag != old.DispMag ||
-         v.m_pageSurface.gsBitsPerPixel != old.GSScreenBitsPerPixel || v.m_page != old.page || boxChanged) &&
-        v.m_initialViewEstablished && v.m_page >= 0 && v.m_page < v.m_pageCount && file.GetLength() > 0) {
-        CWaitCursor wait;
-        v.m_busy = 1;
-        v.m_renderState = -1;
-        v.Invalidate(FALSE);
-        v.UpdateWindow();
-        v.m_imageInfo.clear();
-        v.m_imageBits.reset();
-        const double dpiX = v.m_resolutionX * 0.0001, dpiY = v.m_resolutionY * 0.0001;
-        const double mag = fitMode ? 1.0 : v.m_pageSurface.dispMag * 0.0001;
-        int scale = 10000;
-        if (v.RenderPostScriptPage(file.c_str(), v.m_page, v.m_pageSurface.gsBitsPerPixel,
-                                   int(dpiX * mag + 0.5), int(dpiY * mag + 0.5), fitWidth, fitHeight,
-                                   &v.m_imageInfo, &v.m_imageBits, &scale)) {
-            const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(v.m_imageInfo.data());
-            v.m_pageSurface.width = h->biWidth;
-            v.m_pageSurface.height = std::abs(h->biHeight);
-            if (fitMode) v.m_pageSurface.dispMag = scale;
-        } else {
-            v.m_imageInfo.clear();
-            v.m_imageBits.reset();
-        }
-        v.m_psFitWidth = fitWidth;
-        v.m_psFitHeight = fitHeight;
-        v.m_busy = 0;
-        v.m_renderState = 0;
+    if (!(v.m_status.DispMagSpec != old.DispMagSpec || v.m_status.DispMag != old.DispMag ||
+          v.m_status.GSScreenBitsPerPixel != old.GSScreenBitsPerPixel || v.m_status.page != old.page ||
+          boxChanged) ||
+        !v.m_initialViewEstablished || v.m_status.page < 0 || v.m_status.page >= v.m_pageCount ||
+        file.GetLength() == 0)
+        return;
+    CWaitCursor wait;
+    m_busy = 1;
+    m_renderState = -1;
+    v.Invalidate(FALSE);
+    v.UpdateWindow();
+    m_imageInfo.clear();
+    m_imageBits.reset();
+    const double dpiX = v.m_status.resolutionX * 0.0001, dpiY = v.m_status.resolutionY * 0.0001;
+    const double mag = fitMode ? 1.0 : v.m_status.DispMag * 0.0001;
+    int scale = 10000;
+    if (v.RenderPostScriptPage(file.c_str(), v.m_status.page, v.m_status.GSScreenBitsPerPixel,
+                               int(dpiX * mag + 0.5), int(dpiY * mag + 0.5), fitWidth, fitHeight,
+                               &m_imageInfo, &m_imageBits, &scale)) {
+        const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(m_imageInfo.data());
+        v.m_status.pageWidth = h->biWidth;
+        v.m_status.pageHeight = std::abs(h->biHeight);
+        if (fitMode) v.m_status.DispMag = scale;
+    } else {
+        m_imageInfo.clear();
+        m_imageBits.reset();
     }
-    if (v.m_windowCreated)
-        v.ApplyScrollPosition(vs, W, H);
-    else
-        v.m_scrollX = vs.scrollX, v.m_scrollY = vs.scrollY;
-    if (v.m_pageSurface.dispMag != old.DispMag || v.m_page != old.page ||
-        v.m_workspaceColor != old.workspaceColor || v.m_scrollX != old.scrollX ||
-        v.m_scrollY != old.scrollY || v.m_scrollBarFlags != old.scrollBarFlags ||
-        v.m_pageSurface.width != old.pageWidth || v.m_pageSurface.height != old.pageHeight)
-        v.Invalidate(FALSE);
-    v.SetScrollBars(old, false);
+    m_fitWidth = fitWidth;
+    m_fitHeight = fitHeight;
+    m_busy = 0;
+    m_renderState = 0;
+}
+
+bool PsPages::Repaints(const StatusChange& c) const {
+    return c.zoom || c.page || c.workspace || c.scroll || c.bars || c.size;
+}
+
+CString PsPages::NoImageText() const {
+    if (m_busy) return m_renderState == -1 ? "Waiting..." : "Done";
+    return AfxLoadString(IDS_VIEW_FORMAT_NOT_SHOWN);
 }
 
 int CVrViewerView::PageToLogical(POINT* point) {
@@ -273,7 +261,7 @@ int CVrViewerView::PageToLogical(POINT* point) {
 
 int CVrViewerView::PdfLinkAt(POINT point, std::string* uri) {
     CVrViewerDoc* doc = GetDocument();
-    if (!doc || !m_pages->HasPdfLinks() || !m_imageBits || point.y < m_topOffset) return 0;
+    if (!doc || !m_pages->HasPdfLinks() || !m_pages->HasImage() || point.y < m_status.topOffset) return 0;
     const auto links = doc->GetPdfLinks();
     if (links->empty()) return 0;
     const int page = PageToLogical(&point);

@@ -19,13 +19,13 @@ int CVrViewerView::RunGotoPageDialog(int pageCount, int currentPage) {
 }
 
 bool CVrViewerView::OpenMarginDialog(int value) {
-    if (m_pMarginDlg) return false;
+    if (m_margin.dialog) return false;
     auto* dlg = new MarginDlg;
     if (!dlg->Create(this)) {
         delete dlg;
         return false;
     }
-    m_pMarginDlg = dlg;
+    m_margin.dialog = dlg;
     // Centred over the view.
     QWidget* box = dlg->GetDialog();
     if (QWidget* w = GetWidget(); w && box) {
@@ -38,16 +38,16 @@ bool CVrViewerView::OpenMarginDialog(int value) {
 }
 
 void CVrViewerView::OnMarginDialogClosed(MarginDlg* dialog) {
-    if (dialog && dialog != m_pMarginDlg) return;
-    m_pMarginDlg = nullptr;
-    m_marginDialogOpen = 0;
+    if (dialog && dialog != m_margin.dialog) return;
+    m_margin.dialog = nullptr;
+    m_margin.dialogOpen = 0;
     SaveViewSettingsToRegistry();
 }
 
 void CVrViewerView::CloseMarginDialog() {
-    MarginDlg* dlg = m_pMarginDlg;
-    m_pMarginDlg = nullptr;
-    m_marginDialogOpen = 0;
+    MarginDlg* dlg = m_margin.dialog;
+    m_margin.dialog = nullptr;
+    m_margin.dialogOpen = 0;
     if (!dlg) return;
     dlg->ForgetView();
     // Its end deletes it.

@@ -1,13 +1,13 @@
-// The page view's progressive drawing of DVI pages: each surface (the page
-// and the magnifier's page) is opened on the current page, then its text is
-// drawn in slices and its pictures one at a time under the page-parts timer.
+// DVI pages' progressive drawing: each surface (the page and the
+// magnifier's page) is opened on the current page, then its text is drawn in
+// slices and its pictures one at a time under the page-parts timer.
 #include <algorithm>
 #include <exception>
-
 
 #include "platform/ui/StringTable.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/res/ViewStrings.h"
+#include "viewer/view/PageSet.h"
 #include "viewer/view/ViewGeometry.h"
 #include "viewer/view/VrViewerView.h"
 
@@ -18,18 +18,19 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kLinkColour = 0xFF0000;
 }  // namespace
 
-bool CVrViewerView::RecreateSurfaceBitmap(PageSurface& surface, int mono) {
+bool DviPages::RecreateSurfaceBitmap(PageSurface& surface, int mono) {
     surface.drawer.Close();
-    return RecreateBitmap(surface.dc, surface.bitmap, surface.width, surface.height, mono);
+    return m_view.RecreateBitmap(surface.dc, surface.bitmap, surface.width, surface.height, mono);
 }
 
-bool CVrViewerView::StartSurface(PageSurface& surface, ViewerDvi* reader, const String8& target) {
+bool DviPages::StartSurface(PageSurface& surface, ViewerDvi* reader, const String8& target) {
+    const ViewStatus& s = m_view.m_status;
     surface.drawer.Close();
     surface.SetPartsDone();
     // An opened drawer clears the bitmap with the page's background itself.
-    if (!reader || !surface.drawer.Open(surface.dc, *reader, m_page, fpreal4(surface.dispMag),
-                                        MarginPixels(m_hMargin, m_resolutionX, surface.dispMag),
-                                        MarginPixels(m_vMargin, m_resolutionY, surface.dispMag), kLinkColour,
+    if (!reader || !surface.drawer.Open(surface.dc, *reader, s.page, fpreal4(surface.dispMag),
+                                        MarginPixels(s.hMargin, s.resolutionX, surface.dispMag),
+                                        MarginPixels(s.vMargin, s.resolutionY, surface.dispMag), kLinkColour,
                                         target)) {
         surface.dc.FillSolidRect(0, 0, surface.width, surface.height, kWhite);
         return false;
@@ -43,22 +44,22 @@ bool CVrViewerView::StartSurface(PageSurface& surface, ViewerDvi* reader, const 
     return true;
 }
 
-void CVrViewerView::DrawFailed(PageSurface& surface, const char* message) {
+void DviPages::DrawFailed(PageSurface& surface, const char* message) {
     surface.drawer.Close();
     surface.SetPartsDone();
     // Once per page: the glass's failure of the same page says nothing new.
-    if (m_failedPage == m_page) return;
-    m_failedPage = m_page;
+    if (m_failedPage == m_view.m_status.page) return;
+    m_failedPage = m_view.m_status.page;
     if (message) {
         CString text("SetStatus에서 발생한 오류\n");
         text += CString(message).Left(255);
-        ReportToUserAndLog(text);
+        m_view.ReportToUserAndLog(text);
     } else {
-        AppendErrorLog(AfxLoadString(IDS_VIEW_UNDEFINED_FORMAT));
+        m_view.AppendErrorLog(AfxLoadString(IDS_VIEW_UNDEFINED_FORMAT));
     }
 }
 
-int CVrViewerView::DrawTextSlice(PageSurface& surface, Clock::duration budget) {
+int DviPages::DrawTextSlice(PageSurface& surface, Clock::duration budget) {
     const Clock::time_point start = Clock::now();
     do {
         if (!surface.drawer.IsWorking()) {
@@ -69,7 +70,7 @@ int CVrViewerView::DrawTextSlice(PageSurface& surface, Clock::duration budget) {
             if (surface.drawer.Draw(surface.sliceLength)) {
                 surface.textDone = 1;
                 surface.textPassEnded = 1;
-                if (&surface == &m_glassSurface) DrawGlassHighlights();
+                if (&surface == &m_view.m_glassSurface) m_view.DrawGlassHighlights();
             }
         } catch (const std::exception& e) {
             DrawFailed(surface, e.what());
@@ -77,53 +78,53 @@ int CVrViewerView::DrawTextSlice(PageSurface& surface, Clock::duration budget) {
             DrawFailed(surface, nullptr);
         }
     } while (!surface.textDone && Clock::now() - start < budget);
-    if (&surface == &m_pageSurface) RepaintDrawnPage(surface.textDone != 0);
+    if (&surface == &m_view.m_pageSurface) RepaintDrawnPage(surface.textDone != 0);
     return 1;
 }
 
-void CVrViewerView::RepaintDrawnPage(bool now) {
+void DviPages::RepaintDrawnPage(bool now) {
     m_pageRepaintPending = 1;
     if (now || Clock::now() - m_lastPageRepaint >= kFrame) FlushPageRepaint();
 }
 
-void CVrViewerView::FlushPageRepaint() {
+void DviPages::FlushPageRepaint() {
     if (!m_pageRepaintPending) return;
     m_pageRepaintPending = 0;
     m_lastPageRepaint = Clock::now();
     // The page's visible part: the band, the workspace and the bars stay.
+    const ViewStatus& s = m_view.m_status;
     RECT area;
-    GetPageAreaRect(&area);
-    const RECT r{0, m_topOffset, std::min<int>(area.right, m_pageSurface.width - m_scrollX),
-                 std::min<int>(area.bottom, m_topOffset + m_pageSurface.height - m_scrollY)};
-    InvalidateRect(&r, FALSE);
+    m_view.GetPageAreaRect(&area);
+    const RECT r{0, s.topOffset, std::min<int>(area.right, s.pageWidth - s.scrollX),
+                 std::min<int>(area.bottom, s.topOffset + s.pageHeight - s.scrollY)};
+    m_view.InvalidateRect(&r, FALSE);
 }
 
-void CVrViewerView::PrepareGlass() {
-    if (!m_glassStale || !m_glassEnabled || m_drawerReleased) return;
-    m_glassStale = 0;
-    ViewerDvi* reader = Reader();
-    const bool pageValid = reader && m_initialViewEstablished && m_page >= 0 && m_page < m_pageCount;
-    if (!StartSurface(m_glassSurface, pageValid ? reader : nullptr, String8())) return;
+void DviPages::PrepareGlass() {
+    CVrViewerView& v = m_view;
+    if (!v.m_glass.stale || !v.m_status.glassEnabled || v.m_drawerReleased) return;
+    v.m_glass.stale = 0;
+    ViewerDvi* reader = v.Reader();
+    const bool pageValid =
+        reader && v.m_initialViewEstablished && v.m_status.page >= 0 && v.m_status.page < v.m_pageCount;
+    if (!StartSurface(v.m_glassSurface, pageValid ? reader : nullptr, String8())) return;
     // Shown now: its text at once, its pictures under the timer.
-    DrawTextSlice(m_glassSurface, Clock::duration::max());
-    if (m_windowCreated && !m_glassSurface.PartsDone()) {
-        m_slowRetries = 0;
-        SetTimer(ID_PAGE_PARTS_TIMER, 1);
-    }
+    DrawTextSlice(v.m_glassSurface, Clock::duration::max());
+    if (v.m_windowCreated && !v.m_glassSurface.PartsDone()) StartPartsTimer();
 }
 
-void CVrViewerView::DrawPictures(PageSurface& surface, int& pictureDrawn, int& reachedEnd) {
+void DviPages::DrawPictures(PageSurface& surface, int& pictureDrawn, int& reachedEnd) {
     pictureDrawn = 0;
     reachedEnd = 1;
     bool undrawnLeft = false;
     for (auto it = surface.drawer.GetPictList().Begin(); it; it.Next()) {
         VrDviDrawer::PictInfo* p = it.Value().get();
         if (!p || p->drawn != 0) continue;
-        const int r = DrawPicture(surface.drawer, *p);
+        const int r = m_view.DrawPicture(surface.drawer, *p);
         if (r > 0) {
             p->drawn = 1;
             pictureDrawn = 1;
-            if (&surface == &m_pageSurface) RepaintDrawnPage(false);
+            if (&surface == &m_view.m_pageSurface) RepaintDrawnPage(false);
             // Stop the walk; what follows waits for the next tick.
             for (it.Next(); it; it.Next())
                 if (it.Value() && it.Value()->drawn == 0) undrawnLeft = true;
@@ -135,6 +136,70 @@ void CVrViewerView::DrawPictures(PageSurface& surface, int& pictureDrawn, int& r
     }
     if (!undrawnLeft) surface.picturesDone = 1;
 }
+
+int DviPages::DrawNextPart() {
+    CVrViewerView& v = m_view;
+    ViewerDvi* reader = v.Reader();
+    if (!reader || !reader->IsOpened()) return 0;
+    PageSurface& page = v.m_pageSurface;
+    PageSurface& glass = v.m_glassSurface;
+    if (!page.textDone) return DrawTextSlice(page, kTick);
+    if (!page.picturesTried || (glass.textDone && glass.picturesDone)) {
+        const int tried = page.picturesTried;
+        int drawn = 0, end = 1;
+        DrawPictures(page, drawn, end);
+        if (!tried) {
+            if (end) page.picturesTried = 1;
+            return 1;
+        }
+    }
+    if (v.m_status.glassEnabled && !glass.textDone) return DrawTextSlice(glass, Clock::duration::zero());
+    if (!v.m_status.glassEnabled) {
+        glass.textDone = glass.picturesTried = 1;
+        return 0;
+    }
+    if (glass.picturesTried && (!page.textDone || !page.picturesDone || !glass.textDone)) return 0;
+    const int tried = glass.picturesTried;
+    int drawn = 0, end = 1;
+    DrawPictures(glass, drawn, end);
+    if (!tried) {
+        if (end) glass.picturesTried = 1;
+        if (end) v.DrawGlassHighlights();
+        return 1;
+    }
+    return 0;
+}
+
+void DviPages::FlushDrawnPage() {
+    // What the page's last slices drew shows when it is complete or a frame
+    // has passed.
+    if (m_pageRepaintPending && (m_view.m_pageSurface.PartsDone() || Clock::now() - m_lastPageRepaint >= kFrame))
+        FlushPageRepaint();
+}
+
+void PageSet::PartsTimer() {
+    CVrViewerView& v = m_view;
+    const int* f = v.m_partFlags;
+    const int* end = f + CVrViewerView::kPartFlagCount;
+    if (std::find(f, end, 0) != end) DrawNextPart();
+    FlushDrawnPage();
+    if (std::find(f, end, 0) == end) {
+        v.KillTimer(ID_PAGE_PARTS_TIMER);
+    } else if (f[CVrViewerView::kPageTextDone] && f[CVrViewerView::kPagePicturesTried] &&
+               f[CVrViewerView::kGlassTextDone] && f[CVrViewerView::kGlassPicturesTried]) {
+        if (!m_slowRetries) v.SetTimer(ID_PAGE_PARTS_TIMER, 100);
+        m_slowRetries = 1;
+        return;
+    }
+    m_slowRetries = 0;
+}
+
+void PageSet::StartPartsTimer() {
+    m_slowRetries = 0;
+    m_view.SetTimer(ID_PAGE_PARTS_TIMER, 1);
+}
+
+// ---------------------------------------------------------------- the view
 
 int CVrViewerView::DrawPicture(VrDviDrawer& drawer, VrDviDrawer::PictInfo& picture) {
     if (drawer.DrawPicture(&picture)) return 1;
@@ -151,54 +216,12 @@ int CVrViewerView::DrawPicture(VrDviDrawer& drawer, VrDviDrawer::PictInfo& pictu
     return 0;
 }
 
-int CVrViewerView::DrawNonDrawnPartOfPage() {
-    ViewerDvi* reader = Reader();
-    if (!m_pages->HasText() || !reader || !reader->IsOpened()) return 0;
-    PageSurface& page = m_pageSurface;
-    PageSurface& glass = m_glassSurface;
-    if (!page.textDone) return DrawTextSlice(page, kTick);
-    if (!page.picturesTried || (glass.textDone && glass.picturesDone)) {
-        const int tried = page.picturesTried;
-        int drawn = 0, end = 1;
-        DrawPictures(page, drawn, end);
-        if (!tried) {
-            if (end) page.picturesTried = 1;
-            return 1;
-        }
-    }
-    if (m_glassEnabled && !glass.textDone) return DrawTextSlice(glass, Clock::duration::zero());
-    if (!m_glassEnabled) {
-        glass.textDone = glass.picturesTried = 1;
-        return 0;
-    }
-    if (glass.picturesTried && (!page.textDone || !page.picturesDone || !glass.textDone)) return 0;
-    const int tried = glass.picturesTried;
-    int drawn = 0, end = 1;
-    DrawPictures(glass, drawn, end);
-    if (!tried) {
-        if (end) glass.picturesTried = 1;
-        if (end) DrawGlassHighlights();
-        return 1;
-    }
-    return 0;
-}
+int CVrViewerView::DrawNonDrawnPartOfPage() { return m_pages->DrawNextPart(); }
+
+void CVrViewerView::PrepareGlass() { m_pages->PrepareGlass(); }
 
 void CVrViewerView::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent == ID_SELECTION_SCROLL_TIMER) return OnSelectionScrollTimer();
     if (nIDEvent != ID_PAGE_PARTS_TIMER) return CView::OnTimer(nIDEvent);
-    const int* f = m_partFlags;
-    if (std::find(f, f + kPartFlagCount, 0) != f + kPartFlagCount) DrawNonDrawnPartOfPage();
-    // What the page's last slices drew shows when it is complete or a frame
-    // has passed.
-    if (m_pageRepaintPending && (m_pageSurface.PartsDone() || Clock::now() - m_lastPageRepaint >= kFrame))
-        FlushPageRepaint();
-    if (std::find(f, f + kPartFlagCount, 0) == f + kPartFlagCount) {
-        KillTimer(ID_PAGE_PARTS_TIMER);
-    } else if (f[kPageTextDone] && f[kPagePicturesTried] && f[kGlassTextDone] && f[kGlassPicturesTried]) {
-        if (!m_slowRetries) SetTimer(ID_PAGE_PARTS_TIMER, 100);
-        m_slowRetries = 1;
-        return;
-    }
-    m_slowRetries = 0;
+    m_pages->PartsTimer();
 }
-

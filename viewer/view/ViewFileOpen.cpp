@@ -9,7 +9,9 @@ void CVrViewerView::MapFileCommands() {
     MapUpdateUI(ID_FILE_SAVE_AS, &CVrViewerView::OnUpdateFileSaveAs);
 }
 
-void CVrViewerView::OnUpdateFileSaveAs(CCmdUI* pCmdUI) { pCmdUI->Enable(GetDocument() && m_page < m_pageCount); }
+void CVrViewerView::OnUpdateFileSaveAs(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(GetDocument() && m_status.page < m_pageCount);
+}
 
 void CVrViewerView::OnFileOpen() {
     if (auto* app = CVrViewerAppBase::Get()) app->OnFileOpen();

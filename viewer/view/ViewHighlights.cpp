@@ -30,7 +30,7 @@ void CVrViewerView::FindHighlightWords(VrDviDrawer& drawer, std::vector<std::vec
     chars.assign(kHighlightSlots, {});
     CVrViewerDoc* doc = GetDocument();
     VrDvi* reader = Reader();
-    if (!doc || !reader || m_page < 0 || m_page >= reader->GetNPage()) return;
+    if (!doc || !reader || m_status.page < 0 || m_status.page >= reader->GetNPage()) return;
     const bool winFont = drawer.IsWinFont() != 0;
     if (!winFont && drawer.GethFactor() <= 0) return;
     for (int i = 0; i < kHighlightSlots; ++i) {
@@ -43,7 +43,8 @@ void CVrViewerView::FindHighlightWords(VrDviDrawer& drawer, std::vector<std::vec
         VrDviSearch search(winFont ? 1 : 0);
         try {
             // The "i" form finds the words in any case.
-            if (!search.FindString(wide.data(), reader, slot.mode == 2 ? 0 : 1, m_page, m_page)) continue;
+            if (!search.FindString(wide.data(), reader, slot.mode == 2 ? 0 : 1, m_status.page, m_status.page))
+                continue;
         } catch (...) {
             continue;  // a page that cannot be read has nothing to mark
         }
@@ -60,7 +61,7 @@ void CVrViewerView::FindHighlightWords(VrDviDrawer& drawer, std::vector<std::vec
     RemoveHighlightOverlaps(rects);
 }
 
-void CVrViewerView::FindHighlightWords() { FindHighlightWords(m_pageSurface.drawer, m_highlightRects, m_highlightChars); }
+void CVrViewerView::FindHighlightWords() { FindHighlightWords(m_pageSurface.drawer, m_highlights.rects, m_highlights.chars); }
 
 void CVrViewerView::RedrawHitCharacters(CDC& dc, VrDviDrawer& drawer, const std::vector<VrDviSearch::CharRecord>& chars,
                                         COLORREF colour, int weight, int ox, int oy) {
@@ -98,21 +99,21 @@ void CVrViewerView::DrawTextHighlights(CDC& dc, const ViewStatus& vs) {
     if (m_pageSurface.drawer.IsWinFont()) {
         // Characters are redrawn, found anew for every paint.
         FindHighlightWords();
-        m_highlightZoom = vs.DispMag;
-        m_highlightPage = vs.page;
-        for (size_t i = 0; i < m_highlightChars.size(); ++i) {
+        m_highlights.zoom = vs.DispMag;
+        m_highlights.page = vs.page;
+        for (size_t i = 0; i < m_highlights.chars.size(); ++i) {
             const HighlightSlot& s = doc->m_params.highlights[i];
-            RedrawHitCharacters(dc, m_pageSurface.drawer, m_highlightChars[i], RGB(s.red, s.green, s.blue), 0, ox, oy);
+            RedrawHitCharacters(dc, m_pageSurface.drawer, m_highlights.chars[i], RGB(s.red, s.green, s.blue), 0, ox, oy);
         }
         return;
     }
-    if (vs.DispMag != m_highlightZoom || vs.page != m_highlightPage) {
+    if (vs.DispMag != m_highlights.zoom || vs.page != m_highlights.page) {
         FindHighlightWords();
-        m_highlightZoom = vs.DispMag;
+        m_highlights.zoom = vs.DispMag;
         // Not kept before the page's drawer knows the page's scale.
-        m_highlightPage = m_pageSurface.drawer.GethFactor() > 0 ? vs.page : -1;
+        m_highlights.page = m_pageSurface.drawer.GethFactor() > 0 ? vs.page : -1;
     }
-    FillHighlightRects(dc, m_highlightRects, ox, oy);
+    FillHighlightRects(dc, m_highlights.rects, ox, oy);
 }
 
 void CVrViewerView::FillHighlightRects(CDC& dc, const std::vector<std::vector<RECT>>& rects, int ox, int oy) {
@@ -141,7 +142,7 @@ void CVrViewerView::DrawGlassHighlights() {
     std::vector<std::vector<RECT>> rects;
     std::vector<std::vector<VrDviSearch::CharRecord>> chars;
     FindHighlightWords(m_glassSurface.drawer, rects, chars);
-    if (!m_EnableColor) {
+    if (!m_status.EnableColor) {
         // A monochrome glass has no colour to mark with: the words' boxes are
         // inverted, once for each drawing of the page.
         if (m_glassSurface.marksInverted) return;
@@ -157,5 +158,5 @@ void CVrViewerView::DrawGlassHighlights() {
     } else {
         FillHighlightRects(m_glassSurface.dc, rects, 0, 0);
     }
-    if (m_pGlassWnd && m_pGlassWnd->IsWindow() && m_pGlassWnd->IsWindowVisible()) m_pGlassWnd->Invalidate(FALSE);
+    if (m_glass.wnd && m_glass.wnd->IsWindow() && m_glass.wnd->IsWindowVisible()) m_glass.wnd->Invalidate(FALSE);
 }

@@ -82,7 +82,7 @@ void RegisterViewInputResources() {
 void CVrViewerView::MapInputCommands() { RegisterViewInputResources(); }
 
 CPoint CVrViewerView::PagePoint(CPoint client) const {
-    return CPoint(m_scrollX + client.x, m_scrollY - m_topOffset + client.y);
+    return CPoint(m_status.scrollX + client.x, m_status.scrollY - m_status.topOffset + client.y);
 }
 
 CPoint CVrViewerView::SelectPoint(int pageX, int pageY) const {
@@ -94,7 +94,7 @@ CPoint CVrViewerView::SelectPoint(int pageX, int pageY) const {
 
 void CVrViewerView::OnChar(UINT nChar, UINT, UINT) {
     // Only Ctrl with the letter: Backspace and Tab give the same codes.
-    if (nChar < 6 || nChar > 9 || GetKeyState(VK_CONTROL) >= 0 || m_lastKeyDown != 'A' + nChar - 1) return;
+    if (nChar < 6 || nChar > 9 || GetKeyState(VK_CONTROL) >= 0 || m_pointer.lastKeyDown != 'A' + nChar - 1) return;
     switch (nChar) {
     case 6: OnSearch(); break;
     case 8: SendCommand(ID_COLUMN_SELECT); break;
@@ -115,37 +115,37 @@ void CVrViewerView::PlaceGlass(CPoint client) {
     GetPageAreaRect(&area);
     const int x = std::clamp<int>(client.x, area.left, std::max(area.left, area.right - 1));
     const int y = std::clamp<int>(client.y, area.top, std::max(area.top, area.bottom - 1));
-    const double r = (m_glassSurface.dispMag * 0.0001) / (m_pageSurface.dispMag * 0.0001);
-    m_glassSourceX = int((x + m_scrollX) * r) - m_glassWidth / 2 - 1;
-    m_glassSourceY = int((y - m_topOffset + m_scrollY) * r) - m_glassHeight / 2 - 1;
-    CGlassWnd* glass = m_pGlassWnd.get();
+    const double r = (m_status.GlassDispMag * 0.0001) / (m_status.DispMag * 0.0001);
+    m_glass.sourceX = int((x + m_status.scrollX) * r) - m_glass.width / 2 - 1;
+    m_glass.sourceY = int((y - m_status.topOffset + m_status.scrollY) * r) - m_glass.height / 2 - 1;
+    CGlassWnd* glass = m_glass.wnd.get();
     if (!glass || !glass->IsWindow()) return;
     PrepareGlass();
-    glass->SetOffsets(m_glassSourceX, m_glassSourceY);
+    glass->SetOffsets(m_glass.sourceX, m_glass.sourceY);
     CPoint screen(x, y);
     ClientToScreen(&screen);
-    int left = screen.x - m_glassWidth / 2;
-    const int top = screen.y - m_glassHeight / 2;
+    int left = screen.x - m_glass.width / 2;
+    const int top = screen.y - m_glass.height / 2;
     // The thumbnails of the layout bar stay in sight: a glass that would
     // cover them moves right of them.
-    if (m_pThumbnailView && m_pThumbnailView->IsWindow() && m_pThumbnailView->IsWindowVisible()) {
+    if (m_thumbs.view && m_thumbs.view->IsWindow() && m_thumbs.view->IsWindowVisible()) {
         RECT bar;
-        m_pThumbnailView->GetWindowRect(&bar);
-        if (left < bar.right && left + m_glassWidth + 2 > bar.left && top < bar.bottom &&
-            top + m_glassHeight + 2 > bar.top)
+        m_thumbs.view->GetWindowRect(&bar);
+        if (left < bar.right && left + m_glass.width + 2 > bar.left && top < bar.bottom &&
+            top + m_glass.height + 2 > bar.top)
             left = bar.right;
     }
-    glass->SetWindowPos(nullptr, left, top, m_glassWidth + 2, m_glassHeight + 2, SWP_NOZORDER | SWP_NOACTIVATE);
+    glass->SetWindowPos(nullptr, left, top, m_glass.width + 2, m_glass.height + 2, SWP_NOZORDER | SWP_NOACTIVATE);
     if (!glass->IsWindowVisible()) glass->ShowWindow(SW_SHOWNA);
     glass->Invalidate(FALSE);
     glass->UpdateWindow();
 }
 
 void CVrViewerView::HideMagnifierGlass() {
-    if (!m_glassShown) return;
-    m_glassShown = 0;
+    if (!m_glass.shown) return;
+    m_glass.shown = 0;
     ReleaseCapture();
-    if (m_pGlassWnd && m_pGlassWnd->IsWindow()) m_pGlassWnd->ShowWindow(SW_HIDE);
+    if (m_glass.wnd && m_glass.wnd->IsWindow()) m_glass.wnd->ShowWindow(SW_HIDE);
     if (QWidget* w = GetWidget()) UpdateCursor(CPoint(w->mapFromGlobal(QCursor::pos()).x(),
                                                       w->mapFromGlobal(QCursor::pos()).y()));
 }
@@ -154,18 +154,18 @@ void CVrViewerView::HideMagnifierGlass() {
 
 void CVrViewerView::OnLButtonDown(UINT nFlags, CPoint point) {
     SetFocus();
-    m_pressPoint = point;
+    m_pointer.pressPoint = point;
     if (m_pages->ClickFollowsPdfLink()) {
         UpdateCursor(point);
     } else if (m_pages->HasText()) {
         const int note = NoteAtPoint(point);
-        if (note >= 0 && !m_draggingNote) {
+        if (note >= 0 && !m_noteUi.dragging) {
             // A note's icon is dragged by where it was grabbed.
-            m_draggingNote = 1;
-            m_dragNote = note;
+            m_noteUi.dragging = 1;
+            m_noteUi.dragged = note;
             const RECT& r = m_notes.hitRect;
-            m_grabOffset = CPoint(point.x - r.left, point.y - r.top);
-            m_dragOutline = RECT{r.left, r.top, r.left + NoteList::kHitWidth, r.top + NoteList::kHitHeight};
+            m_noteUi.grabOffset = CPoint(point.x - r.left, point.y - r.top);
+            m_noteUi.dragOutline = RECT{r.left, r.top, r.left + NoteList::kHitWidth, r.top + NoteList::kHitHeight};
             SetCapture();
             Invalidate(FALSE);
             return;
@@ -174,42 +174,42 @@ void CVrViewerView::OnLButtonDown(UINT nFlags, CPoint point) {
     }
     const CPoint pp = PagePoint(point);
     if (m_pages->HasText() && m_viewMode == kModeView) {
-        m_pressPagePoint = pp;
+        m_pointer.pressPagePoint = pp;
         const bool onLink = m_pageSurface.drawer.FindHyLink(pp.x, pp.y) != nullptr;
-        if (m_glassEnabled && !m_glassShown && !(onLink && !(nFlags & MK_SHIFT))) {
-            m_glassShown = 1;
+        if (m_status.glassEnabled && !m_glass.shown && !(onLink && !(nFlags & MK_SHIFT))) {
+            m_glass.shown = 1;
             PlaceGlass(point);
             SetCapture();
             SetViewCursor(0);
         }
     } else if (m_pages->HasText() && (m_viewMode == kModeText || m_viewMode == kModeColumn)) {
         HideMagnifierGlass();
-        m_select.SetRange(-1, -1);
-        m_segment = -1;
-        m_selPageCount = 0;
+        m_sel.engine.SetRange(-1, -1);
+        m_sel.segment = -1;
+        m_sel.pageCount = 0;
         Invalidate(TRUE);
-        m_columnSelect = m_viewMode == kModeColumn;
-        if (!OpenSelection(m_page)) return;
+        m_sel.column = m_viewMode == kModeColumn;
+        if (!OpenSelection(m_status.page)) return;
         const CPoint sp = SelectPoint(pp.x, pp.y);
-        m_select.BeginSelect(sp.x, sp.y);
-        m_selectionStart = m_select.GetStartPos();
-        m_selectionEnd = m_select.GetEndPos();
-        m_buttonDown = 1;
-        m_segment = 0;
-        m_segmentText.assign(1, String8());
-        m_segmentRects.assign(1, {});
-        m_segmentZoom.assign(1, m_pageSurface.dispMag * 0.0001);
-        m_selFirstPage = m_page;
-        m_anchorX = pp.x;
-        m_anchorY = pp.y;
+        m_sel.engine.BeginSelect(sp.x, sp.y);
+        m_sel.start = m_sel.engine.GetStartPos();
+        m_sel.end = m_sel.engine.GetEndPos();
+        m_pointer.buttonDown = 1;
+        m_sel.segment = 0;
+        m_sel.segmentText.assign(1, String8());
+        m_sel.segmentRects.assign(1, {});
+        m_sel.segmentZoom.assign(1, m_status.DispMag * 0.0001);
+        m_sel.firstPage = m_status.page;
+        m_sel.anchorX = pp.x;
+        m_sel.anchorY = pp.y;
         SetCapture();
     } else if (m_viewMode == kModeImage) {
         ClearImageSelection();
         HideMagnifierGlass();
-        StartImageSelection(point.x, point.y, m_page);
-        m_imageSel.scrollX1 = m_imageSel.scrollX2 = m_scrollX;
-        m_imageSel.scrollY1 = m_imageSel.scrollY2 = m_scrollY;
-        m_buttonDown = 1;
+        StartImageSelection(point.x, point.y, m_status.page);
+        m_sel.image.scrollX1 = m_sel.image.scrollX2 = m_status.scrollX;
+        m_sel.image.scrollY1 = m_sel.image.scrollY2 = m_status.scrollY;
+        m_pointer.buttonDown = 1;
         SetCapture();
     }
 }
@@ -218,56 +218,56 @@ bool CVrViewerView::OpenSelection(int page) {
     VrDvi* reader = Reader();
     if (!reader) return false;
     try {
-        m_select.Open(*reader, page);
+        m_sel.engine.Open(*reader, page);
         return true;
     } catch (...) {
         // A page that cannot be interpreted has nothing to select.
-        m_select.SetRange(-1, -1);
+        m_sel.engine.SetRange(-1, -1);
         StopDrag();
-        m_segment = -1;
+        m_sel.segment = -1;
         return false;
     }
 }
 
 void CVrViewerView::StopDrag() {
     KillTimer(ID_SELECTION_SCROLL_TIMER);
-    m_scrollDirection = 0;
-    m_buttonDown = 0;
+    m_pointer.scrollDirection = 0;
+    m_pointer.buttonDown = 0;
     ReleaseCapture();
 }
 
 void CVrViewerView::OnLButtonUp(UINT, CPoint point) {
-    const bool glassWasShown = m_glassShown != 0;
+    const bool glassWasShown = m_glass.shown != 0;
     if (m_pages->ClickFollowsPdfLink()) {
         FollowPdfLink(point);
         UpdateCursor(point);
         StopDrag();
         return;
     }
-    if (m_draggingNote) {
-        m_draggingNote = 0;
-        if (point.x != m_pressPoint.x || point.y != m_pressPoint.y)
-            MoveNoteTo(m_dragNote, CPoint(point.x - m_grabOffset.x, point.y - m_grabOffset.y));
-        m_dragNote = -1;
+    if (m_noteUi.dragging) {
+        m_noteUi.dragging = 0;
+        if (point.x != m_pointer.pressPoint.x || point.y != m_pointer.pressPoint.y)
+            MoveNoteTo(m_noteUi.dragged, CPoint(point.x - m_noteUi.grabOffset.x, point.y - m_noteUi.grabOffset.y));
+        m_noteUi.dragged = -1;
         Invalidate(FALSE);
     } else if (m_pages->HasText() && glassWasShown) {
         HideMagnifierGlass();
     } else if (m_pages->HasText() && m_viewMode == kModeNote) {
         if (m_pNoteWnd) {
             CloseNoteWindow();
-            m_noteOpenedByHover = 0;
+            m_noteUi.openedByHover = 0;
         } else if (NoteAtPoint(point) < 0) {
             const int index = AddNoteAt(point);
             if (index >= 0) OpenNoteWindow(index, true);
         }
     } else if (m_pages->HasText() && m_viewMode == kModeView && m_pageSurface.drawer.IsWorking()) {
         if (const VrDviDrawer::HyLinkInfo* link =
-                m_pageSurface.drawer.FindHyLink(m_pressPagePoint.x, m_pressPagePoint.y)) {
+                m_pageSurface.drawer.FindHyLink(m_pointer.pressPagePoint.x, m_pointer.pressPagePoint.y)) {
             const String8 reference = link->GetReference();  // following it redraws the page and its links
             FollowDviLink(reference);
         }
     }
-    if (m_viewMode == kModeImage && m_buttonDown) Invalidate(FALSE);
+    if (m_viewMode == kModeImage && m_pointer.buttonDown) Invalidate(FALSE);
     StopDrag();
 }
 
@@ -294,7 +294,7 @@ void CVrViewerView::FollowDviLink(const String8& reference) {
     const std::string base = doc && !doc->GetAddress().IsNull() ? doc->GetAddress().c_str() : "";
     const std::string address = viewinput::LinkAddress(target, base);
     if (OfferHyperlinkToViews(String8(address.c_str()))) return;
-    LaunchLink(viewinput::BrowserAddress(address, m_page + 1));
+    LaunchLink(viewinput::BrowserAddress(address, m_status.page + 1));
 }
 
 int CVrViewerView::OfferHyperlinkToViews(const String8& address) {
@@ -306,9 +306,9 @@ int CVrViewerView::OfferHyperlinkToViews(const String8& address) {
 }
 
 void CVrViewerView::OnRButtonUp(UINT, CPoint point) {
-    m_contextMenuActive = 1;
+    m_pointer.contextMenuActive = 1;
     ShowContextMenu(point);
-    m_contextMenuActive = 0;
+    m_pointer.contextMenuActive = 0;
 }
 
 void CVrViewerView::ShowContextMenu(CPoint point) {
@@ -316,10 +316,10 @@ void CVrViewerView::ShowContextMenu(CPoint point) {
     const int note = m_pages->HasText() ? NoteAtPoint(point) : -1;
     if (note >= 0) {
         id = IDR_NOTE_POPUP;
-        m_selectedNote = note;
-        if (m_noteOpenedByHover) {
+        m_noteUi.selected = note;
+        if (m_noteUi.openedByHover) {
             CloseNoteWindow();
-            m_noteOpenedByHover = 0;
+            m_noteUi.openedByHover = 0;
         }
     }
     else if (m_viewMode == kModeText || m_viewMode == kModeColumn || m_viewMode == kModeImage) id = IDR_SELECT_POPUP;
@@ -329,14 +329,14 @@ void CVrViewerView::ShowContextMenu(CPoint point) {
     if (!popup) return;
     auto enable = [popup](UINT item, bool on) { popup->EnableMenuItem(item, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
     if (id == IDR_VIEW_POPUP) {
-        enable(ID_HISTORY_FORWARD, m_historyCurrent && m_historyCurrent->next);
-        enable(ID_HISTORY_BACK, m_historyCurrent && m_historyCurrent->prev);
-        enable(ID_PAGE_NEXT, m_page < m_pageCount - 1);
-        enable(ID_PAGE_LAST, m_page < m_pageCount - 1);
-        enable(ID_PAGE_PREV, m_page >= 1);
-        enable(ID_PAGE_FIRST, m_page >= 1);
+        enable(ID_HISTORY_FORWARD, m_history.current && m_history.current->next);
+        enable(ID_HISTORY_BACK, m_history.current && m_history.current->prev);
+        enable(ID_PAGE_NEXT, m_status.page < m_pageCount - 1);
+        enable(ID_PAGE_LAST, m_status.page < m_pageCount - 1);
+        enable(ID_PAGE_PREV, m_status.page >= 1);
+        enable(ID_PAGE_FIRST, m_status.page >= 1);
     } else if (id == IDR_SELECT_POPUP) {
-        const bool any = m_viewMode == kModeImage ? m_imageSel.active != 0 : !m_select.IsEmpty();
+        const bool any = m_viewMode == kModeImage ? m_sel.image.active != 0 : !m_sel.engine.IsEmpty();
         enable(ID_EDIT_COPY, any);
         enable(ID_EDIT_CANCEL, any);
     }
@@ -358,59 +358,59 @@ int CVrViewerView::ScrollDirectionAt(CPoint client) const {
 }
 
 void CVrViewerView::SetScrollDirection(int direction) {
-    if (direction != 0 && m_scrollDirection == 0) SetTimer(ID_SELECTION_SCROLL_TIMER, 10);
+    if (direction != 0 && m_pointer.scrollDirection == 0) SetTimer(ID_SELECTION_SCROLL_TIMER, 10);
     else if (direction == 0) KillTimer(ID_SELECTION_SCROLL_TIMER);
-    m_scrollDirection = direction;
+    m_pointer.scrollDirection = direction;
 }
 
 void CVrViewerView::OnMouseMove(UINT, CPoint point) {
     UpdateCursor(point);
     // The position pane follows the pointer.
     RequestCommandStates();
-    if (m_draggingNote) {
-        const int x = point.x - m_grabOffset.x, y = point.y - m_grabOffset.y;
-        m_dragOutline = RECT{x, y, x + NoteList::kHitWidth, y + NoteList::kHitHeight};
+    if (m_noteUi.dragging) {
+        const int x = point.x - m_noteUi.grabOffset.x, y = point.y - m_noteUi.grabOffset.y;
+        m_noteUi.dragOutline = RECT{x, y, x + NoteList::kHitWidth, y + NoteList::kHitHeight};
         Invalidate(FALSE);
         return;
     }
-    if (m_pages->HasText() && !m_buttonDown && !m_glassShown && m_showNoteIcons) {
+    if (m_pages->HasText() && !m_pointer.buttonDown && !m_glass.shown && m_noteUi.showIcons) {
         // Hovering over an icon shows its note until the pointer leaves it.
         const int note = NoteAtPoint(point);
         if (note >= 0 && !m_pNoteWnd) {
-            m_selectedNote = note;
+            m_noteUi.selected = note;
             OpenNoteWindow(note, false, true);
-            m_noteOpenedByHover = m_pNoteWnd != nullptr;
-        } else if (note < 0 && m_noteOpenedByHover) {
+            m_noteUi.openedByHover = m_pNoteWnd != nullptr;
+        } else if (note < 0 && m_noteUi.openedByHover) {
             CloseNoteWindow();
-            m_noteOpenedByHover = 0;
+            m_noteUi.openedByHover = 0;
         }
     }
-    if (m_pages->HasText() && m_glassShown) {
+    if (m_pages->HasText() && m_glass.shown) {
         PlaceGlass(point);
         Invalidate(FALSE);
         return;
     }
-    if (m_pages->HasText() && m_buttonDown && (m_viewMode == kModeText || m_viewMode == kModeColumn)) {
+    if (m_pages->HasText() && m_pointer.buttonDown && (m_viewMode == kModeText || m_viewMode == kModeColumn)) {
         const CPoint pp = PagePoint(point);
         const CPoint sp = SelectPoint(pp.x, pp.y);
-        m_select.UpdateSelect(sp.x, sp.y);
-        m_selectionStart = m_select.GetStartPos();
-        m_selectionEnd = m_select.GetEndPos();
+        m_sel.engine.UpdateSelect(sp.x, sp.y);
+        m_sel.start = m_sel.engine.GetStartPos();
+        m_sel.end = m_sel.engine.GetEndPos();
         SetScrollDirection(ScrollDirectionAt(point));
         Invalidate(FALSE);
-    } else if (m_buttonDown && m_viewMode == kModeImage) {
+    } else if (m_pointer.buttonDown && m_viewMode == kModeImage) {
         SetScrollDirection(ScrollDirectionAt(point));
         ExtendImageSelection(point.x, point.y);
-        m_imageSel.scrollX2 = m_scrollX;
-        m_imageSel.scrollY2 = m_scrollY;
-        m_imageSel.active = 1;
+        m_sel.image.scrollX2 = m_status.scrollX;
+        m_sel.image.scrollY2 = m_status.scrollY;
+        m_sel.image.active = 1;
         Invalidate(FALSE);
     }
 }
 
 void CVrViewerView::OnSelectionScrollTimer() {
-    int d = m_scrollDirection;
-    if (!m_buttonDown || d == 0) {
+    int d = m_pointer.scrollDirection;
+    if (!m_pointer.buttonDown || d == 0) {
         SetScrollDirection(0);
         return;
     }
@@ -426,7 +426,7 @@ void CVrViewerView::OnSelectionScrollTimer() {
     // Across the page edge: text mode carries the selection (never above the
     // page it began on); column and image mode keep the horizontal part.
     if (up && atTop) {
-        if (text && !column && m_segment > 0 && vs.page > 0) return ContinueSelectionPrevPage();
+        if (text && !column && m_sel.segment > 0 && vs.page > 0) return ContinueSelectionPrevPage();
         if (!text || column) {
             if (d == 2) return SetScrollDirection(0);
             d = d == 5 ? 1 : 3;
@@ -446,7 +446,7 @@ void CVrViewerView::OnSelectionScrollTimer() {
     if ((d == 7 || d == 8) && vs.scrollX + W >= vs.pageWidth) d = d == 7 ? 2 : 4;
     if (d == 1 && vs.scrollX < 1) return SetScrollDirection(0);
     if (d == 3 && vs.scrollX + W >= vs.pageWidth) return SetScrollDirection(0);
-    m_scrollDirection = d;
+    m_pointer.scrollDirection = d;
     static const int dx[9] = {0, -10, 0, 10, 0, -10, -10, 10, 10};
     static const int dy[9] = {0, 0, -10, 0, 10, -10, 10, -10, 10};
     vs.scrollX += dx[d];
@@ -454,15 +454,15 @@ void CVrViewerView::OnSelectionScrollTimer() {
     SetStatus(vs);
     if (text) {
         if (d == 2 || d == 5 || d == 7) {
-            const CPoint sp = SelectPoint(0, m_scrollY);
-            m_select.UpdateSelect(sp.x, sp.y);
+            const CPoint sp = SelectPoint(0, m_status.scrollY);
+            m_sel.engine.UpdateSelect(sp.x, sp.y);
         } else if (d == 4 || d == 6 || d == 8) {
-            const CPoint sp = SelectPoint(m_scrollX + W, m_scrollY + H);
-            m_select.UpdateSelect(sp.x, sp.y);
+            const CPoint sp = SelectPoint(m_status.scrollX + W, m_status.scrollY + H);
+            m_sel.engine.UpdateSelect(sp.x, sp.y);
         }
     } else {
-        m_imageSel.scrollX2 = m_scrollX;
-        m_imageSel.scrollY2 = m_scrollY;
+        m_sel.image.scrollX2 = m_status.scrollX;
+        m_sel.image.scrollY2 = m_status.scrollY;
     }
     Invalidate(FALSE);
 }
@@ -490,13 +490,13 @@ BOOL CVrViewerView::OnMouseWheel(UINT, short zDelta, CPoint) {
         turned = true;
     } else {
         // 40 pixels a notch; small steps of fine wheels add up.
-        if ((m_wheelRest < 0) != (d > 0) && m_wheelRest != 0) m_wheelRest = 0;
-        m_wheelRest += -d * 40;
-        const int step = m_wheelRest / 120;
-        m_wheelRest -= step * 120;
+        if ((m_pointer.wheelRest < 0) != (d > 0) && m_pointer.wheelRest != 0) m_pointer.wheelRest = 0;
+        m_pointer.wheelRest += -d * 40;
+        const int step = m_pointer.wheelRest / 120;
+        m_pointer.wheelRest -= step * 120;
         vs.scrollY += step;
     }
-    if (turned) m_wheelRest = 0;
+    if (turned) m_pointer.wheelRest = 0;
     SetStatus(vs);
     if (turned) UpdateToolbarStatus();
     return TRUE;
@@ -504,13 +504,13 @@ BOOL CVrViewerView::OnMouseWheel(UINT, short zDelta, CPoint) {
 
 void CVrViewerView::OnKillFocus(CWnd*) {
     HideMagnifierGlass();
-    if (m_buttonDown) StopDrag();
+    if (m_pointer.buttonDown) StopDrag();
 }
 
 // ------------------------------------------------------------------ cursor
 
 void CVrViewerView::SetViewCursor(UINT id) {
-    m_cursorId = id;
+    m_pointer.cursorId = id;
     HCURSOR c = nullptr;
     if (id >= IDC_ARROW) c = AfxLoadStandardCursor(id);
     else if (id) c = AfxLoadCursor(id);
@@ -530,30 +530,30 @@ BOOL CVrViewerView::OnSetCursor(CWnd*, UINT, UINT) {
 }
 
 void CVrViewerView::UpdateCursor(CPoint point) {
-    if (m_glassShown) return SetViewCursor(0);
-    const bool menu = m_contextMenuActive != 0;
+    if (m_glass.shown) return SetViewCursor(0);
+    const bool menu = m_pointer.contextMenuActive != 0;
     if (m_pages->ShowsPdfLinkCursor() && m_viewMode == kModeView && !menu) {
-        m_noteUnderPointer = 0;
+        m_noteUi.underPointer = 0;
         POINT p{point.x, point.y};
         if (SetPdfLinkCursor(p)) return SetViewCursor(IDC_VIEW_LINK);
     }
     if (!m_pages->HasText() || !m_pageSurface.drawer.IsWorking()) {
-        m_noteUnderPointer = 0;
+        m_noteUi.underPointer = 0;
         return SetViewCursor(m_viewMode == kModeImage && !m_pages->HasText() ? IDC_CROSS : IDC_ARROW);
     }
-    m_noteUnderPointer = (!menu && NoteAtPoint(point) >= 0) || m_draggingNote;
-    if (m_noteUnderPointer) return SetViewCursor(IDC_VIEW_NOTE);
+    m_noteUi.underPointer = (!menu && NoteAtPoint(point) >= 0) || m_noteUi.dragging;
+    if (m_noteUi.underPointer) return SetViewCursor(IDC_VIEW_NOTE);
     RECT area;
     GetPageAreaRect(&area);
     const bool inside = point.x >= area.left && point.x < area.right && point.y >= area.top && point.y < area.bottom;
-    if (!GetDocument() || m_page >= m_pageCount || !inside) return SetViewCursor(IDC_ARROW);
+    if (!GetDocument() || m_status.page >= m_pageCount || !inside) return SetViewCursor(IDC_ARROW);
     const bool shift = ShiftDown();
     if (m_viewMode == kModeText && !shift && !menu) return SetViewCursor(IDC_IBEAM);
     if (m_viewMode == kModeColumn && !menu) return SetViewCursor(IDC_VIEW_COLUMN);
     if (m_viewMode == kModeView && !menu) {
         const CPoint pp = PagePoint(point);
         if (!shift && m_pageSurface.drawer.FindHyLink(pp.x, pp.y)) return SetViewCursor(IDC_VIEW_LINK);
-        return SetViewCursor(m_glassEnabled ? IDC_VIEW_GLASS : IDC_VIEW_PAGE);
+        return SetViewCursor(m_status.glassEnabled ? IDC_VIEW_GLASS : IDC_VIEW_PAGE);
     }
     if (m_viewMode == kModeImage && !menu) return SetViewCursor(IDC_CROSS);
     if (m_viewMode == kModeNote && !menu) return SetViewCursor(IDC_VIEW_NOTE_PLACE);

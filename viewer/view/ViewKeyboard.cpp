@@ -15,7 +15,7 @@ using namespace viewgeo;
 void CVrViewerView::MapKeyboardCommands() {}
 
 void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
-    m_lastKeyDown = nChar;
+    m_pointer.lastKeyDown = nChar;
     ViewStatus vs;
     GetViewStatus(vs);
     RECT area;
@@ -27,7 +27,7 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
     if (nChar != VK_SHIFT && nChar != VK_CONTROL) HideMagnifierGlass();
     switch (nChar) {
     case VK_SHIFT:
-        if (!m_buttonDown) SetViewCursor(m_glassEnabled > 0 ? IDC_VIEW_GLASS : IDC_VIEW_PAGE);
+        if (!m_pointer.buttonDown) SetViewCursor(m_status.glassEnabled > 0 ? IDC_VIEW_GLASS : IDC_VIEW_PAGE);
         break;
     case VK_PRIOR:
         if (ctrl) {
@@ -73,7 +73,7 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
 }
 
 void CVrViewerView::OnKeyUp(UINT nChar, UINT, UINT) {
-    if (nChar != VK_SHIFT || m_buttonDown || !m_pages->HasText() || !m_pageSurface.drawer.IsWorking()) return;
+    if (nChar != VK_SHIFT || m_pointer.buttonDown || !m_pages->HasText() || !m_pageSurface.drawer.IsWorking()) return;
     QWidget* w = GetWidget();
     if (!w) return;
     const QPoint p = w->mapFromGlobal(QCursor::pos());

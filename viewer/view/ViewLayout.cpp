@@ -61,16 +61,16 @@ std::vector<std::pair<int, int>> TiffThumbnailSizes(const char* file, int count,
 }  // namespace
 
 void CVrViewerView::BuildPageSizeTable() {
-    ++m_pageSizeSerial;
-    m_pageSizeTable.clear();
+    ++m_thumbs.serial;
+    m_thumbs.table.clear();
     CVrViewerDoc* doc = GetDocument();
     if (!doc || m_pageCount <= 0) return;
     const int count = m_pageCount;
     const std::vector<std::pair<int, int>> sizes = m_pages->ThumbnailSizes(count);
-    m_pageSizeTable.resize(size_t(count));
+    m_thumbs.table.resize(size_t(count));
     int top = kThumbnailGap;
     for (int i = 0; i < count; ++i) {
-        PageSizeEntry& e = m_pageSizeTable[size_t(i)];
+        PageSizeEntry& e = m_thumbs.table[size_t(i)];
         e.zoom = kThumbnailDispMag;
         e.page = i;
         e.width = sizes[size_t(i)].first;
@@ -85,17 +85,17 @@ void CVrViewerView::BuildPageSizeTable() {
 }
 
 bool CVrViewerView::ThumbnailsReady() const {
-    return !m_pageSizeTable.empty() && m_windowCreated && !m_busy && !m_drawerReleased;
+    return !m_thumbs.table.empty() && m_windowCreated && !m_pages->Rendering() && !m_drawerReleased;
 }
 
 const BITMAPINFO* CVrViewerView::GetThumbnailInfo() const {
-    return m_thumbInfo.empty() ? nullptr : reinterpret_cast<const BITMAPINFO*>(m_thumbInfo.data());
+    return m_thumbs.info.empty() ? nullptr : reinterpret_cast<const BITMAPINFO*>(m_thumbs.info.data());
 }
 
 int CVrViewerView::CreateThumbnail(int page) {
     CVrViewerDoc* doc = GetDocument();
-    if (!doc || m_drawerReleased || page < 0 || page >= int(m_pageSizeTable.size())) return 0;
-    const PageSizeEntry e = m_pageSizeTable[size_t(page)];
+    if (!doc || m_drawerReleased || page < 0 || page >= int(m_thumbs.table.size())) return 0;
+    const PageSizeEntry e = m_thumbs.table[size_t(page)];
     if (e.width <= 0 || e.height <= 0) return 0;
     return m_pages->CreateThumbnail(page);
 }
@@ -111,14 +111,15 @@ std::vector<std::pair<int, int>> PageSet::ThumbnailSizes(int count) {
     ViewerDvi* reader = v.Reader();
     sizes.resize(size_t(count));
     for (int i = 0; i < count; ++i) {
-        PaperSize paper = v.m_paper;
+        PaperSize paper = v.m_status.paper;
         if (reader) reader->GetPagePaper(i, paper);
         int paperW = 0, paperH = 0;
         paper.GetWidth(&paperW);
         paper.GetHeight(&paperH);
-        sizes[size_t(i)] = {
-            std::max(0, viewgeo::BitmapSide(paperW, CVrViewerView::kThumbnailDispMag, v.m_resolutionX)),
-            std::max(0, viewgeo::BitmapSide(paperH, CVrViewerView::kThumbnailDispMag, v.m_resolutionY))};
+        sizes[size_t(i)] = {std::max(0, viewgeo::BitmapSide(paperW, CVrViewerView::kThumbnailDispMag,
+                                                            v.m_status.resolutionX)),
+                            std::max(0, viewgeo::BitmapSide(paperH, CVrViewerView::kThumbnailDispMag,
+                                                            v.m_status.resolutionY))};
     }
     return sizes;
 }
@@ -126,52 +127,52 @@ std::vector<std::pair<int, int>> PageSet::ThumbnailSizes(int count) {
 std::vector<std::pair<int, int>> TiffPages::ThumbnailSizes(int count) {
     CVrViewerView& v = m_view;
     const String8 file = v.GetDocument()->GetTempFileName();
-    return TiffThumbnailSizes(file.IsNull() ? nullptr : file.c_str(), count, v.m_rotation);
+    return TiffThumbnailSizes(file.IsNull() ? nullptr : file.c_str(), count, v.m_status.rotation);
 }
 
 std::vector<std::pair<int, int>> PsPages::ThumbnailSizes(int count) {
     CVrViewerView& v = m_view;
     std::vector<std::pair<int, int>> sizes;
     // Every page at the current page's size, at 10 % of the current zoom.
-    const int percent = std::max(1, (v.m_pageSurface.dispMag + 50) / 100);
-    const int w = int(100.0 / percent * v.m_pageSurface.width * 0.1);
-    const int h = int(100.0 / percent * v.m_pageSurface.height * 0.1);
+    const int percent = std::max(1, (v.m_status.DispMag + 50) / 100);
+    const int w = int(100.0 / percent * v.m_status.pageWidth * 0.1);
+    const int h = int(100.0 / percent * v.m_status.pageHeight * 0.1);
     sizes.assign(size_t(count), {w, h});
     return sizes;
 }
 
 int DviPages::CreateThumbnail(int page) {
     CVrViewerView& v = m_view;
-    const CVrViewerView::PageSizeEntry e = v.m_pageSizeTable[size_t(page)];
+    const CVrViewerView::PageSizeEntry e = v.m_thumbs.table[size_t(page)];
     VrDvi* reader = v.Reader();
     if (!reader || page >= reader->GetNPage()) return 0;
-    v.m_thumbDrawer.Close();
-    if (!v.RecreateBitmap(v.m_thumbDC, v.m_thumbBitmap, e.width, e.height, 0)) {
-        if (!v.m_thumbMemoryReported) {
-            v.m_thumbMemoryReported = 1;
+    v.m_thumbs.drawer.Close();
+    if (!v.RecreateBitmap(v.m_thumbs.dc, v.m_thumbs.bitmap, e.width, e.height, 0)) {
+        if (!v.m_thumbs.memoryReported) {
+            v.m_thumbs.memoryReported = 1;
             v.ReportToUserAndLog(AfxLoadString(IDS_VIEW_THUMBNAIL_MEMORY));
         }
         return 0;
     }
-    v.m_thumbDC.FillSolidRect(0, 0, e.width, e.height, kWhite);
+    v.m_thumbs.dc.FillSolidRect(0, 0, e.width, e.height, kWhite);
     // The reader keeps the screen's devices: a thumbnail leaves them as
     // they were.
     VrDvi::DeviceSlot savedDevices[VrDvi::kDeviceSlots];
     for (int i = 0; i < VrDvi::kDeviceSlots; ++i)
         savedDevices[i] = reader->GetDeviceSlot(i);
     int made = 0;
-    if (v.m_thumbDrawer.Open(v.m_thumbDC, *reader, page, fpreal4(e.zoom),
-                             viewgeo::MarginPixels(v.m_hMargin, v.m_resolutionX, e.zoom),
-                             viewgeo::MarginPixels(v.m_vMargin, v.m_resolutionY, e.zoom), kLinkColour,
-                             String8())) {
-        v.m_thumbDrawer.SetGSBitsPerPixel(v.m_pageSurface.gsBitsPerPixel);
+    if (v.m_thumbs.drawer.Open(v.m_thumbs.dc, *reader, page, fpreal4(e.zoom),
+                             viewgeo::MarginPixels(v.m_status.hMargin, v.m_status.resolutionX, e.zoom),
+                             viewgeo::MarginPixels(v.m_status.vMargin, v.m_status.resolutionY, e.zoom),
+                             kLinkColour, String8())) {
+        v.m_thumbs.drawer.SetGSBitsPerPixel(v.m_status.GSScreenBitsPerPixel);
         // A page that cannot be drawn keeps what was drawn of it.
         try {
-            v.m_thumbDrawer.Draw(-1);
+            v.m_thumbs.drawer.Draw(-1);
         } catch (const std::exception&) {
         } catch (...) {
         }
-        v.m_thumbDrawer.Close();
+        v.m_thumbs.drawer.Close();
         made = 1;
     }
     for (int i = 0; i < VrDvi::kDeviceSlots; ++i)
@@ -182,37 +183,37 @@ int DviPages::CreateThumbnail(int page) {
 int TiffPages::CreateThumbnail(int page) {
     CVrViewerView& v = m_view;
     CVrViewerDoc* doc = v.GetDocument();
-    const CVrViewerView::PageSizeEntry e = v.m_pageSizeTable[size_t(page)];
-    v.m_thumbBits.reset();
-    v.m_thumbInfo.assign(kTiffPageInfoBytes, 0);
+    const CVrViewerView::PageSizeEntry e = v.m_thumbs.table[size_t(page)];
+    v.m_thumbs.bits.reset();
+    v.m_thumbs.info.assign(kTiffPageInfoBytes, 0);
     const String8 file = doc->GetTempFileName();
     if (TIFF* tif = file.IsNull() ? nullptr : TIFFOpen(file.c_str(), "r")) {
         const int zoom = e.zoom;
         if (TIFFSetDirectory(tif, tdir_t(page)))
-            v.m_thumbBits = DecodeTiffPage(tif, reinterpret_cast<BITMAPINFO*>(v.m_thumbInfo.data()),
-                                           &v.m_rotation, &zoom);
+            v.m_thumbs.bits = DecodeTiffPage(tif, reinterpret_cast<BITMAPINFO*>(v.m_thumbs.info.data()),
+                                           &v.m_status.rotation, &zoom);
         TIFFClose(tif);
     }
-    if (!v.m_thumbBits) v.m_thumbInfo.clear();
-    return v.m_thumbBits ? 1 : 0;
+    if (!v.m_thumbs.bits) v.m_thumbs.info.clear();
+    return v.m_thumbs.bits ? 1 : 0;
 }
 
 int PsPages::CreateThumbnail(int page) {
     CVrViewerView& v = m_view;
     CVrViewerDoc* doc = v.GetDocument();
-    const CVrViewerView::PageSizeEntry e = v.m_pageSizeTable[size_t(page)];
+    const CVrViewerView::PageSizeEntry e = v.m_thumbs.table[size_t(page)];
     // Always fitted to the entry's width and height.
-    v.m_thumbBits.reset();
-    v.m_thumbInfo.clear();
+    v.m_thumbs.bits.reset();
+    v.m_thumbs.info.clear();
     const String8 file = doc->GetTempFileName();
-    if (file.GetLength() > 0 &&
-        !v.RenderPostScriptPage(file.c_str(), page, v.m_pageSurface.gsBitsPerPixel,
-                                int(v.m_resolutionX * 0.0001 + 0.5), int(v.m_resolutionY * 0.0001 + 0.5),
-                                e.width, e.height, &v.m_thumbInfo, &v.m_thumbBits, nullptr)) {
-        v.m_thumbBits.reset();
-        v.m_thumbInfo.clear();
+    if (file.GetLength() > 0 && !v.RenderPostScriptPage(file.c_str(), page, v.m_status.GSScreenBitsPerPixel,
+                                                        int(v.m_status.resolutionX * 0.0001 + 0.5),
+                                                        int(v.m_status.resolutionY * 0.0001 + 0.5), e.width,
+                                                        e.height, &v.m_thumbs.info, &v.m_thumbs.bits, nullptr)) {
+        v.m_thumbs.bits.reset();
+        v.m_thumbs.info.clear();
     }
-    return v.m_thumbBits ? 1 : 0;
+    return v.m_thumbs.bits ? 1 : 0;
 }
 
 // --------------------------------------------------------------- layout bar
@@ -275,11 +276,12 @@ void CVrViewerView::OnUpdateIndicatorPosition(CCmdUI* pCmdUI) {
         const QPoint cursor = w ? w->mapFromGlobal(QCursor::pos()) : QPoint();
         RECT area;
         GetPageAreaRect(&area);
-        pCmdUI->SetText(PositionText(cursor.x() - area.left + m_scrollX, cursor.y() - area.top + m_scrollY,
-                                     m_resolutionX, m_resolutionY));
+        pCmdUI->SetText(PositionText(cursor.x() - area.left + m_status.scrollX,
+                                     cursor.y() - area.top + m_status.scrollY, m_status.resolutionX,
+                                     m_status.resolutionY));
     } else if (m_viewMode == 2) {
         CString text;
-        text.Format(AfxLoadString(IDS_VIEW_SELECTION_RANGE), m_selectionStart, m_selectionEnd);
+        text.Format(AfxLoadString(IDS_VIEW_SELECTION_RANGE), m_sel.start, m_sel.end);
         pCmdUI->SetText(text);
     } else {
         pCmdUI->SetText("");

@@ -74,26 +74,27 @@ void CVrViewerView::ConnectNavigationControls() {
 // ---- history ----
 
 void CVrViewerView::UpdateHistoryEntry() {
-    if (m_historyCurrent) m_historyCurrent->data = {m_page, m_pageSurface.dispMag, m_scrollX, m_scrollY};
+    if (m_history.current)
+        m_history.current->data = {m_status.page, m_status.DispMag, m_status.scrollX, m_status.scrollY};
 }
 
 void CVrViewerView::PushHistoryEntry() {
-    const PageHistoryEntry here{m_page, m_pageSurface.dispMag, m_scrollX, m_scrollY};
-    if (m_historyCurrent) {
-        while (m_historyCurrent->next) {
-            m_history.RemoveNode(m_historyCurrent->next);
-            --m_historyCount;
+    const PageHistoryEntry here{m_status.page, m_status.DispMag, m_status.scrollX, m_status.scrollY};
+    if (m_history.current) {
+        while (m_history.current->next) {
+            m_history.list.RemoveNode(m_history.current->next);
+            --m_history.count;
         }
-    } else if (m_history.IsEmpty()) {
+    } else if (m_history.list.IsEmpty()) {
         // The first move also keeps the place it leaves, so Back can return there.
-        m_history.AddTail(here);
-        ++m_historyCount;
+        m_history.list.AddTail(here);
+        ++m_history.count;
     }
-    m_historyCurrent = m_history.AddTail(here);
-    ++m_historyCount;
-    while (m_historyCount > kHistoryLimit) {
-        m_history.RemoveNode(m_history.GetHead());
-        --m_historyCount;
+    m_history.current = m_history.list.AddTail(here);
+    ++m_history.count;
+    while (m_history.count > kHistoryLimit) {
+        m_history.list.RemoveNode(m_history.list.GetHead());
+        --m_history.count;
     }
 }
 
@@ -109,7 +110,7 @@ void CVrViewerView::RecordAndShow(int page) {
 
 void CVrViewerView::ShowHistoryEntry(DList<PageHistoryEntry>::Node* entry) {
     UpdateHistoryEntry();
-    m_historyCurrent = entry;
+    m_history.current = entry;
     ViewStatus vs;
     GetViewStatus(vs);
     vs.page = entry->data.page;
@@ -121,11 +122,11 @@ void CVrViewerView::ShowHistoryEntry(DList<PageHistoryEntry>::Node* entry) {
 }
 
 void CVrViewerView::OnNextPage() {
-    if (m_page < m_pageCount - 1) RecordAndShow(m_page + 1);
+    if (m_status.page < m_pageCount - 1) RecordAndShow(m_status.page + 1);
 }
 
 void CVrViewerView::OnPrevPage() {
-    if (m_page > 0) RecordAndShow(m_page - 1);
+    if (m_status.page > 0) RecordAndShow(m_status.page - 1);
 }
 
 void CVrViewerView::OnFirstPage() { RecordAndShow(0); }
@@ -135,17 +136,17 @@ void CVrViewerView::OnLastPage() { RecordAndShow(m_pageCount - 1); }
 void CVrViewerView::GotoPage(int page) { RecordAndShow(page); }
 
 void CVrViewerView::OnHistoryBack() {
-    if (m_historyCurrent && m_historyCurrent->prev) ShowHistoryEntry(m_historyCurrent->prev);
+    if (m_history.current && m_history.current->prev) ShowHistoryEntry(m_history.current->prev);
 }
 
 void CVrViewerView::OnHistoryForward() {
-    if (m_historyCurrent && m_historyCurrent->next) ShowHistoryEntry(m_historyCurrent->next);
+    if (m_history.current && m_history.current->next) ShowHistoryEntry(m_history.current->next);
 }
 
 void CVrViewerView::OnGotoPageDialog() {
     // With no page yet no number can be confirmed.
     if (!CanShowPages() || m_pageCount < 1) return;
-    const int entered = RunGotoPageDialog(m_pageCount, m_page + 1);
+    const int entered = RunGotoPageDialog(m_pageCount, m_status.page + 1);
     if (entered >= 0) RecordAndShow(entered - 1);
 }
 
@@ -161,27 +162,27 @@ int CVrViewerView::EnableForDvi(CCmdUI* pCmdUI) {
 }
 
 void CVrViewerView::OnUpdateFirstPage(CCmdUI* pCmdUI) {
-    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_page > 0);
+    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page > 0);
 }
 
 void CVrViewerView::OnUpdatePrevPage(CCmdUI* pCmdUI) {
-    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_page > 0);
+    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page > 0);
 }
 
 void CVrViewerView::OnUpdateLastPage(CCmdUI* pCmdUI) {
-    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_page < m_pageCount - 1);
+    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page < m_pageCount - 1);
 }
 
 void CVrViewerView::OnUpdateNextPage(CCmdUI* pCmdUI) {
-    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_page < m_pageCount - 1);
+    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page < m_pageCount - 1);
 }
 
 void CVrViewerView::OnUpdateHistoryBack(CCmdUI* pCmdUI) {
-    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_historyCurrent && m_historyCurrent->prev);
+    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_history.current && m_history.current->prev);
 }
 
 void CVrViewerView::OnUpdateHistoryForward(CCmdUI* pCmdUI) {
-    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_historyCurrent && m_historyCurrent->next);
+    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_history.current && m_history.current->next);
 }
 
 // ---- the page and zoom boxes ----
@@ -197,16 +198,16 @@ bool CVrViewerView::CanShowPages() {
 void CVrViewerView::UpdateToolbarStatus() {
     if (!m_controls) return;
     // The band's boxes show the page and zoom also without the bottom row.
-    if (!(m_scrollBarFlags & 1)) return UpdateBandBoxes();
-    const bool back = m_historyCurrent && m_historyCurrent->prev;
-    const bool forward = m_historyCurrent && m_historyCurrent->next;
+    if (!(m_status.scrollBarFlags & 1)) return UpdateBandBoxes();
+    const bool back = m_history.current && m_history.current->prev;
+    const bool forward = m_history.current && m_history.current->next;
     const struct {
         UINT id;
         bool on;
-    } buttons[] = {{ID_PAGE_PREV, m_page >= 1},
-                   {ID_PAGE_FIRST, m_page >= 1},
-                   {ID_PAGE_NEXT, m_page < m_pageCount - 1},
-                   {ID_PAGE_LAST, m_page < m_pageCount - 1},
+    } buttons[] = {{ID_PAGE_PREV, m_status.page >= 1},
+                   {ID_PAGE_FIRST, m_status.page >= 1},
+                   {ID_PAGE_NEXT, m_status.page < m_pageCount - 1},
+                   {ID_PAGE_LAST, m_status.page < m_pageCount - 1},
                    {ID_HISTORY_BACK, back},
                    {ID_HISTORY_FORWARD, forward}};
     for (const auto& b : buttons)
@@ -219,7 +220,7 @@ void CVrViewerView::UpdateToolbarStatus() {
     }
     QLineEdit* zoomBox = m_controls->ZoomBox();
     if (zoomBox && !zoomBox->hasFocus()) {
-        m_zoomBoxText = PercentText(RoundedPercent(m_pageSurface.dispMag)).toStdString();
+        m_zoomBoxText = PercentText(RoundedPercent(m_status.DispMag)).toStdString();
         zoomBox->setText(QString::fromStdString(m_zoomBoxText));
     }
     UpdateBandBoxes();
@@ -227,7 +228,7 @@ void CVrViewerView::UpdateToolbarStatus() {
 
 void CVrViewerView::ApplyToolbarEdits() {
     if (!GetDocument() || !CanShowPages()) return;
-    if (!m_controls || !(m_scrollBarFlags & 1)) return;
+    if (!m_controls || !(m_status.scrollBarFlags & 1)) return;
     ViewStatus vs;
     GetViewStatus(vs);
     if (QLineEdit* box = m_controls->PageBox()) {
@@ -269,7 +270,7 @@ LRESULT CVrViewerView::OnZoomStepUp(WPARAM, LPARAM) {
     QLineEdit* box = m_controls ? m_controls->ZoomBox() : nullptr;
     if (!box) return 0;
     int current = BoxNumber(box);
-    if (current <= 0) current = RoundedPercent(m_pageSurface.dispMag);  // a fit text has no percent
+    if (current <= 0) current = RoundedPercent(m_status.DispMag);  // a fit text has no percent
     for (int i = int(std::size(kZoomPresets)) - 1; i >= 0; --i)
         if (kZoomPresets[i] > current) {
             box->setText(QString::number(kZoomPresets[i]));
@@ -283,7 +284,7 @@ LRESULT CVrViewerView::OnZoomStepDown(WPARAM, LPARAM) {
     QLineEdit* box = m_controls ? m_controls->ZoomBox() : nullptr;
     if (!box) return 0;
     int current = BoxNumber(box);
-    if (current <= 0) current = RoundedPercent(m_pageSurface.dispMag);
+    if (current <= 0) current = RoundedPercent(m_status.DispMag);
     for (int preset : kZoomPresets)
         if (preset < current) {
             box->setText(QString::number(preset));
@@ -325,7 +326,7 @@ void CVrViewerView::SetZoomPercent(int percent) {
 // ---- fit modes and margins ----
 
 void CVrViewerView::ApplyFit(int mode, const char* boxText) {
-    if (m_controls && (m_scrollBarFlags & 1) && m_controls->ZoomBox()) {
+    if (m_controls && (m_status.scrollBarFlags & 1) && m_controls->ZoomBox()) {
         m_controls->ZoomBox()->setText(boxText);
         ApplyToolbarEdits();
         return;
@@ -342,52 +343,52 @@ void CVrViewerView::OnFitToWidth() { ApplyFit(kFitWidth, "Width"); }
 void CVrViewerView::OnFitToHeight() { ApplyFit(kFitPage, "Paper"); }
 
 void CVrViewerView::OnFitToWidthAdjustMargin() {
-    if (m_DispMagSpec != kFitWidth && m_DispMagSpec != kFitWidthMargin) OnFitToWidth();
+    if (m_status.DispMagSpec != kFitWidth && m_status.DispMagSpec != kFitWidthMargin) OnFitToWidth();
     OnAdjustMargin();
 }
 
 void CVrViewerView::OnFitToHeightAdjustMargin() {
-    if (m_DispMagSpec != kFitPage && m_DispMagSpec != kFitPageMargin) OnFitToHeight();
+    if (m_status.DispMagSpec != kFitPage && m_status.DispMagSpec != kFitPageMargin) OnFitToHeight();
     OnAdjustMargin();
 }
 
 void CVrViewerView::OnAdjustMargin() {
-    if (m_DispMagSpec == kFitNone || m_marginDialogOpen) return;
-    int value = m_marginValue;
-    if (m_lastMarginFitMode != m_DispMagSpec) {
-        m_marginValue = value = 0;
-        m_fitWidth = m_fitHeight = 0;
+    if (m_status.DispMagSpec == kFitNone || m_margin.dialogOpen) return;
+    int value = m_margin.value;
+    if (m_margin.lastFitMode != m_status.DispMagSpec) {
+        m_margin.value = value = 0;
+        m_margin.fitWidth = m_margin.fitHeight = 0;
     }
-    if (!m_marginAdjust && m_MarginDispMag > 0) {
+    if (!m_margin.adjust && m_margin.dispMag > 0) {
         // The remembered margin is taken back out of the zoom; the dialog starts from none.
         ViewStatus vs;
         GetViewStatus(vs);
-        vs.DispMag -= m_MarginDispMag * 100;
+        vs.DispMag -= m_margin.dispMag * 100;
         SetStatus(vs);
-        m_MarginDispMag = 0;
-        m_marginValue = value = 0;
-        m_marginAdjust = 1;
+        m_margin.dispMag = 0;
+        m_margin.value = value = 0;
+        m_margin.adjust = 1;
     }
-    if (m_fitWidth == 0 && m_fitHeight == 0) {
-        m_fitWidth = m_pageSurface.width;
-        m_fitHeight = m_pageSurface.height;
+    if (m_margin.fitWidth == 0 && m_margin.fitHeight == 0) {
+        m_margin.fitWidth = m_status.pageWidth;
+        m_margin.fitHeight = m_status.pageHeight;
     }
-    if (OpenMarginDialog(value)) m_marginDialogOpen = 1;
+    if (OpenMarginDialog(value)) m_margin.dialogOpen = 1;
 }
 
 void CVrViewerView::OnUpdateAdjustMargin(CCmdUI* pCmdUI) {
-    if (m_DispMagSpec == kFitNone) pCmdUI->Enable(FALSE);
+    if (m_status.DispMagSpec == kFitNone) pCmdUI->Enable(FALSE);
 }
 
 void CVrViewerView::SetMarginShift(int value) {
-    if (value != m_marginValue) {
-        const int d = (value - m_marginValue) * 100;
+    if (value != m_margin.value) {
+        const int d = (value - m_margin.value) * 100;
         ViewStatus vs;
         GetViewStatus(vs);
         if (vs.DispMagSpec == kFitWidth || vs.DispMagSpec == kFitWidthMargin) vs.DispMagSpec = kFitWidthMargin;
         else if (vs.DispMagSpec == kFitPage || vs.DispMagSpec == kFitPageMargin) vs.DispMagSpec = kFitPageMargin;
-        m_marginValue = m_MarginDispMag = value;
-        m_marginShift = d;
+        m_margin.value = m_margin.dispMag = value;
+        m_margin.shift = d;
         if (vs.DispMagSpec != kFitNone) {
             vs.DispMag += d;
             SetStatus(vs);
@@ -395,19 +396,19 @@ void CVrViewerView::SetMarginShift(int value) {
             UpdateToolbarStatus();
         }
     }
-    m_lastMarginFitMode = m_DispMagSpec;
+    m_margin.lastFitMode = m_status.DispMagSpec;
 }
 
 void CVrViewerView::OnUpdatePageNumber(CCmdUI* pCmdUI) {
     const bool on = CanShowPages();
     pCmdUI->Enable(on);
-    if (on) pCmdUI->SetText(QString::asprintf("%d/%d", m_page + 1, m_pageCount).toUtf8().constData());
+    if (on) pCmdUI->SetText(QString::asprintf("%d/%d", m_status.page + 1, m_pageCount).toUtf8().constData());
 }
 
 void CVrViewerView::OnUpdateZoom(CCmdUI* pCmdUI) {
     const bool on = CanShowPages();
     pCmdUI->Enable(on);
-    if (on) pCmdUI->SetText(PercentText(RoundedPercent(m_pageSurface.dispMag)).toUtf8().constData());
+    if (on) pCmdUI->SetText(PercentText(RoundedPercent(m_status.DispMag)).toUtf8().constData());
 }
 
 void CVrViewerView::OnUpdateDocumentLoaded(CCmdUI* pCmdUI) { pCmdUI->Enable(CanShowPages()); }

@@ -28,7 +28,7 @@ void CVrViewerView::MapNoteCommands() {
 }
 
 int CVrViewerView::NoteAtPoint(CPoint point) {
-    if (!m_pages->HasText() || !m_showNoteIcons) return -1;
+    if (!m_pages->HasText() || !m_noteUi.showIcons) return -1;
     ViewStatus vs;
     GetViewStatus(vs);
     m_notes.ComputeIconRects(vs.page, vs.DispMag, vs.scrollX, vs.scrollY, vs.topOffset);
@@ -41,9 +41,9 @@ int CVrViewerView::AddNoteAt(CPoint point) {
     GetViewStatus(vs);
     if (vs.page < 0 || vs.page >= m_pageCount || point.y < vs.topOffset) return -1;
     m_notes.AddNote(vs.DispMag, vs.page, point.x + vs.scrollX, point.y + vs.scrollY, vs.topOffset);
-    m_selectedNote = m_notes.GetCount() - 1;
+    m_noteUi.selected = m_notes.GetCount() - 1;
     Invalidate(FALSE);
-    return m_selectedNote;
+    return m_noteUi.selected;
 }
 
 void CVrViewerView::MoveNoteTo(int index, CPoint point) {
@@ -68,7 +68,7 @@ void CVrViewerView::OpenNoteWindow(int index, bool isNew, bool readOnly) {
     CloseNoteWindow();
     if (!m_notes.GetNote(index) || !GetWidget()) return;
     // Beside the note's icon when it is shown, else where the last menu was.
-    CPoint at = m_noteWndPos;
+    CPoint at = m_noteUi.windowPos;
     ViewStatus vs;
     GetViewStatus(vs);
     m_notes.ComputeIconRects(vs.page, vs.DispMag, vs.scrollX, vs.scrollY, vs.topOffset);
@@ -84,7 +84,7 @@ void CVrViewerView::OpenNoteWindow(int index, bool isNew, bool readOnly) {
         return;
     }
     m_pNoteWnd = wnd;
-    m_selectedNote = index;
+    m_noteUi.selected = index;
 }
 
 void CVrViewerView::CloseNoteWindow() {
@@ -95,7 +95,7 @@ void CVrViewerView::CloseNoteWindow() {
 }
 
 void CVrViewerView::PaintNotes(CDC& dc, const ViewStatus& vs) {
-    if (!m_showNoteIcons) return;
+    if (!m_noteUi.showIcons) return;
     m_notes.Draw(dc, vs.page, vs.DispMag, vs.scrollX, vs.scrollY, vs.topOffset);
 }
 
@@ -113,11 +113,11 @@ void CVrViewerView::OnNote() {
     RequestCommandStates();
 }
 
-void CVrViewerView::OnNoteEdit() { OpenNoteWindow(m_selectedNote, false); }
+void CVrViewerView::OnNoteEdit() { OpenNoteWindow(m_noteUi.selected, false); }
 
 void CVrViewerView::OnNoteDelete() {
     CloseNoteWindow();
-    if (m_notes.DeleteNote(m_selectedNote)) Invalidate(FALSE);
+    if (m_notes.DeleteNote(m_noteUi.selected)) Invalidate(FALSE);
 }
 
 bool CVrViewerView::RunNotePropertiesDialog(const NoteRecord& note, std::string& user) {
@@ -128,15 +128,15 @@ bool CVrViewerView::RunNotePropertiesDialog(const NoteRecord& note, std::string&
 }
 
 void CVrViewerView::OnNoteProperties() {
-    const NoteRecord* note = m_notes.GetNote(m_selectedNote);
+    const NoteRecord* note = m_notes.GetNote(m_noteUi.selected);
     if (!note || note->deleted) return;
     std::string user;
     if (!RunNotePropertiesDialog(*note, user)) return;
-    m_notes.SetNoteUser(m_selectedNote, user);
+    m_notes.SetNoteUser(m_noteUi.selected, user);
 }
 
 void CVrViewerView::OnShowNoteIcon() {
-    m_showNoteIcons = !m_showNoteIcons;
+    m_noteUi.showIcons = !m_noteUi.showIcons;
     Invalidate(FALSE);
 }
 
@@ -146,8 +146,8 @@ void CVrViewerView::OnUpdateNote(CCmdUI* pCmdUI) {
 }
 
 void CVrViewerView::OnUpdateNoteCommand(CCmdUI* pCmdUI) {
-    const NoteRecord* note = m_notes.GetNote(m_selectedNote);
+    const NoteRecord* note = m_notes.GetNote(m_noteUi.selected);
     pCmdUI->Enable(note && !note->deleted);
 }
 
-void CVrViewerView::OnUpdateShowNoteIcon(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_showNoteIcons); }
+void CVrViewerView::OnUpdateShowNoteIcon(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_noteUi.showIcons); }

@@ -205,7 +205,7 @@ void CVrViewerView::MapPrintCommands() {
 }
 
 void CVrViewerView::OnUpdateFilePrint(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(GetDocument() && m_page < m_pageCount && !DocumentPrintJob::Running());
+    pCmdUI->Enable(GetDocument() && m_status.page < m_pageCount && !DocumentPrintJob::Running());
 }
 
 void CVrViewerView::OnFilePrint() {
@@ -233,7 +233,7 @@ void CVrViewerView::PrintDviDocument() {
     const int count = reader->GetNPage();
     if (count < 1) return;
     PrintChoice choice;
-    if (!ChoosePrint(this, 0, count, m_page, choice)) return;
+    if (!ChoosePrint(this, 0, count, m_status.page, choice)) return;
     const std::vector<int>& pages = choice.pages;
     CDC* dc = choice.dc;
     const int dpiX = dc->GetDeviceCaps(LOGPIXELSX), dpiY = dc->GetDeviceCaps(LOGPIXELSY);
@@ -334,7 +334,7 @@ void CVrViewerView::PrintTiffDocument() {
     const String8 file = doc->GetTempFileName();
     if (file.GetLength() == 0 || m_pageCount < 1) return;
     PrintChoice choice;
-    if (!ChoosePrint(this, 0, m_pageCount, m_page, choice)) return;
+    if (!ChoosePrint(this, 0, m_pageCount, m_status.page, choice)) return;
     const std::vector<int>& pages = choice.pages;
     CDC* dc = choice.dc;
     const int dpiX = dc->GetDeviceCaps(LOGPIXELSX), dpiY = dc->GetDeviceCaps(LOGPIXELSY);
@@ -397,7 +397,7 @@ void CVrViewerView::PrintPostScriptDocument() {
     if (file.GetLength() == 0) return;
     const int count = m_pageCount > 0 ? m_pageCount : 65535;
     PrintChoice choice;
-    if (!ChoosePrint(this, PD_NOSELECTION, count, m_page, choice)) return;
+    if (!ChoosePrint(this, PD_NOSELECTION, count, m_status.page, choice)) return;
     const std::vector<int>& pages = choice.pages;
     CDC* dc = choice.dc;
     const int first = pages.front() + 1, last = pages.back() + 1;

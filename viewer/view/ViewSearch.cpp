@@ -36,8 +36,8 @@ using viewsearch::HitPlace;
 void CVrViewerView::MapSearchCommands() { MapCommand(ID_SEARCH, &CVrViewerView::OnSearch); }
 
 void CVrViewerView::ClearSearchMarks() {
-    m_searchRects.clear();
-    m_searchChars.clear();
+    m_search.marks.clear();
+    m_search.chars.clear();
     Invalidate(TRUE);
     UpdateWindow();
 }
@@ -64,23 +64,24 @@ int CVrViewerView::ShowSearchHit(const VrDviSearch::Result& hit, CPoint& dialogP
     vs.scrollY = y - 50;
     SetStatus(vs);
     UpdateToolbarStatus();
-    m_searchRects.clear();
-    m_searchChars.clear();
+    m_search.marks.clear();
+    m_search.chars.clear();
     RECT bounds{0, 0, 0, 0};
     for (auto it = hit.rectangles.Begin(); it; it.Next()) {
         const VrDviSearch::Rect& b = it.Value();
         const int bx = m_pageSurface.drawer.hDot(b.x), by = m_pageSurface.drawer.vDot(b.y);
         const RECT r{bx - 2, by - 2, bx + int(b.width * fx) + 3, by + int(b.height * fy) + 3};
-        if (m_searchRects.empty()) bounds = r;
+        if (m_search.marks.empty()) bounds = r;
         bounds.right = std::max(bounds.right, r.right);
         bounds.bottom = std::max(bounds.bottom, r.bottom);
-        m_searchRects.push_back(r);
+        m_search.marks.push_back(r);
     }
-    for (auto it = hit.characters.Begin(); it; it.Next()) m_searchChars.push_back(it.Value());
+    for (auto it = hit.characters.Begin(); it; it.Next()) m_search.chars.push_back(it.Value());
     Invalidate(FALSE);
     UpdateWindow();
     // Below the hit, in screen coordinates.
-    dialogPoint = CPoint((bounds.left + bounds.right) / 2 - m_scrollX, bounds.bottom - m_scrollY + m_topOffset);
+    dialogPoint = CPoint((bounds.left + bounds.right) / 2 - m_status.scrollX,
+                         bounds.bottom - m_status.scrollY + m_status.topOffset);
     ClientToScreen(&dialogPoint);
     return 1;
 }
@@ -96,9 +97,9 @@ void CVrViewerView::OnSearch() {
     const int lastPage = reader->GetNPage() - 1;
     VrDviSearch searcher(m_pageSurface.drawer.IsWinFont());
     SearchDlg dlg(this);
-    dlg.m_text = m_searchText;
-    dlg.m_direction = m_searchDirection;
-    dlg.m_matchCase = m_searchCase;
+    dlg.m_text = m_search.text;
+    dlg.m_direction = m_search.direction;
+    dlg.m_matchCase = m_search.matchCase;
     std::vector<const VrDviSearch::Result*> results;
     std::vector<HitPlace> places;
     int hit = -1;
@@ -115,11 +116,11 @@ void CVrViewerView::OnSearch() {
         const INT_PTR answer = dlg.DoModal();
         if (hit >= 0) ClearSearchMarks();
         if (answer != IDOK || dlg.m_text.IsEmpty()) break;
-        const bool again = !searched || dlg.m_text != m_searchText || dlg.m_direction != m_searchDirection ||
-                           dlg.m_matchCase != m_searchCase;
+        const bool again = !searched || dlg.m_text != m_search.text || dlg.m_direction != m_search.direction ||
+                           dlg.m_matchCase != m_search.matchCase;
         if (again) {
             // From the current hit, or from the current page.
-            const int startPage = hit >= 0 ? places[size_t(hit)].page : m_page;
+            const int startPage = hit >= 0 ? places[size_t(hit)].page : m_status.page;
             const int startPos = hit >= 0 ? places[size_t(hit)].position
                                           : (dlg.m_direction ? viewsearch::kBeforePage : viewsearch::kAfterPage);
             CWaitCursor wait;
@@ -144,9 +145,9 @@ void CVrViewerView::OnSearch() {
         } else if (hit >= 0) {
             hit = dlg.m_direction ? (hit + 1 < int(results.size()) ? hit + 1 : -1) : hit - 1;
         }
-        m_searchText = dlg.m_text;
-        m_searchDirection = dlg.m_direction;
-        m_searchCase = dlg.m_matchCase;
+        m_search.text = dlg.m_text;
+        m_search.direction = dlg.m_direction;
+        m_search.matchCase = dlg.m_matchCase;
         if (hit < 0) {
             AfxShowMessageBox(this, AfxLoadString(IDS_VIEW_STRING_NOT_FOUND), AfxLoadString(IDS_VIEW_APP_TITLE),
                               MB_ICONINFORMATION);
@@ -154,8 +155,8 @@ void CVrViewerView::OnSearch() {
         }
     }
     if (failed) {
-        m_searchRects.clear();
-        m_searchChars.clear();
+        m_search.marks.clear();
+        m_search.chars.clear();
         Invalidate(TRUE);
         AfxShowMessageBox(this, AfxLoadString(IDS_VIEW_UNDEFINED_FORMAT), nullptr, MB_SYSTEMMODAL);
     }

@@ -49,7 +49,7 @@ void CVrViewerView::SwitchMode(int mode) {
     m_viewMode = mode;
     ViewStatus vs;
     GetViewStatus(vs);
-    m_page = -1;
+    m_status.page = -1;
     SetStatus(vs);
     if (QWidget* w = GetWidget()) {
         const QPoint p = w->mapFromGlobal(QCursor::pos());
@@ -104,13 +104,13 @@ void CVrViewerView::OnToolbarDropDown(UINT nButtonId, const RECT& r) {
 
 void CVrViewerView::OnEditCancel() {
     if (m_viewMode == kModeText || m_viewMode == kModeColumn) {
-        m_select.SetRange(-1, -1);
-        m_selectionStart = m_selectionEnd = -1;
-        m_segment = -1;
-        m_selPageCount = 0;
-        m_segmentText.clear();
-        m_segmentRects.clear();
-        m_segmentZoom.clear();
+        m_sel.engine.SetRange(-1, -1);
+        m_sel.start = m_sel.end = -1;
+        m_sel.segment = -1;
+        m_sel.pageCount = 0;
+        m_sel.segmentText.clear();
+        m_sel.segmentRects.clear();
+        m_sel.segmentZoom.clear();
     } else if (m_viewMode == kModeImage) {
         ClearImageSelection();
     }
@@ -118,15 +118,15 @@ void CVrViewerView::OnEditCancel() {
 }
 
 CString CVrViewerView::SelectionClipboardText() {
-    if (m_segment < 0 || m_segment >= int(m_segmentText.size())) return CString();
-    m_segmentText[size_t(m_segment)] = m_select.GetSelectedString();
-    const String8& current = m_segmentText[size_t(m_segment)];
+    if (m_sel.segment < 0 || m_sel.segment >= int(m_sel.segmentText.size())) return CString();
+    m_sel.segmentText[size_t(m_sel.segment)] = m_sel.engine.GetSelectedString();
+    const String8& current = m_sel.segmentText[size_t(m_sel.segment)];
     if (current.IsNull() || current.GetLength() == 0) return CString();
     std::string text;
     if (m_viewMode == kModeColumn) {
         text = TextOf(current);
     } else {
-        for (int i = 0; i <= m_segment; ++i) text += TextOf(m_segmentText[size_t(i)]) + "\r\n";
+        for (int i = 0; i <= m_sel.segment; ++i) text += TextOf(m_sel.segmentText[size_t(i)]) + "\r\n";
     }
     return CString(text);
 }
@@ -137,23 +137,23 @@ void CVrViewerView::OnEditCopy() {
         if (!text.IsEmpty()) AfxSetClipboardText(text);
         return;
     }
-    if (m_viewMode != kModeImage || !m_imageSel.active) return;
-    if (m_imageSel.page != m_page) {
+    if (m_viewMode != kModeImage || !m_sel.image.active) return;
+    if (m_sel.image.page != m_status.page) {
         CString text;
-        text.Format(AfxLoadString(IDS_VIEW_COPY_OTHER_PAGE), m_imageSel.page + 1);
+        text.Format(AfxLoadString(IDS_VIEW_COPY_OTHER_PAGE), m_sel.image.page + 1);
         AfxShowMessageBox(this, text, nullptr, MB_OK);
         return;
     }
     // The rectangle on the page, clipped to the page image.
-    int left = m_imageSel.x1 + m_imageSel.scrollX1, right = m_imageSel.x2 + m_imageSel.scrollX2;
-    int top = m_imageSel.y1 + m_imageSel.scrollY1 - m_topOffset;
-    int bottom = m_imageSel.y2 + m_imageSel.scrollY2 - m_topOffset;
+    int left = m_sel.image.x1 + m_sel.image.scrollX1, right = m_sel.image.x2 + m_sel.image.scrollX2;
+    int top = m_sel.image.y1 + m_sel.image.scrollY1 - m_status.topOffset;
+    int bottom = m_sel.image.y2 + m_sel.image.scrollY2 - m_status.topOffset;
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     left = std::max(left, 0);
     top = std::max(top, 0);
-    right = std::min(right, m_pageSurface.width);
-    bottom = std::min(bottom, m_pageSurface.height);
+    right = std::min(right, m_status.pageWidth);
+    bottom = std::min(bottom, m_status.pageHeight);
     if (right <= left || bottom <= top) return;
     const int w = right - left, h = bottom - top;
     std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0xFFFFFFFF);
@@ -166,13 +166,13 @@ void CVrViewerView::OnEditCopy() {
             }
     } else {
         // TIFF and PostScript pages: the image as the page shows it.
-        if (!m_imageBits || m_imageInfo.empty()) return;
+        if (!m_pages->HasImage()) return;
         CDC dc;
         if (!dc.CreateCompatibleDC(nullptr)) return;
         CBitmap bitmap;
         if (!bitmap.CreateCompatibleBitmap(nullptr, w, h)) return;
         CBitmap* old = dc.SelectObject(&bitmap);
-        StretchPageImage(dc, -left, -top);
+        m_pages->StretchImage(dc, -left, -top);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const COLORREF c = dc.GetPixel(x, y);
@@ -188,81 +188,81 @@ void CVrViewerView::OnEditCopy() {
 
 void CVrViewerView::ContinueSelectionNextPage() {
     VrDvi* reader = Reader();
-    if (!reader || m_segment < 0) return;
+    if (!reader || m_sel.segment < 0) return;
     ViewStatus vs;
     GetViewStatus(vs);
-    const String8 text = m_select.GetSelectedString();
-    if (text.GetLength() > 0) m_segmentText[size_t(m_segment)] = text;
-    std::vector<VrDviSelect::Rectangle>& rects = m_segmentRects[size_t(m_segment)];
+    const String8 text = m_sel.engine.GetSelectedString();
+    if (text.GetLength() > 0) m_sel.segmentText[size_t(m_sel.segment)] = text;
+    std::vector<VrDviSelect::Rectangle>& rects = m_sel.segmentRects[size_t(m_sel.segment)];
     rects.clear();
-    if (DList<VrDviSelect::Rectangle>* list = m_select.GetSelRect())
+    if (DList<VrDviSelect::Rectangle>* list = m_sel.engine.GetSelRect())
         for (auto it = list->Begin(); it; it.Next()) rects.push_back(it.Value());
-    ++m_segment;
-    m_selPageCount = m_segment;
-    m_segmentText.resize(size_t(m_segment) + 1);
-    m_segmentRects.resize(size_t(m_segment) + 1);
-    m_segmentZoom.resize(size_t(m_segment) + 1);
-    m_select.SetRange(-1, -1);
+    ++m_sel.segment;
+    m_sel.pageCount = m_sel.segment;
+    m_sel.segmentText.resize(size_t(m_sel.segment) + 1);
+    m_sel.segmentRects.resize(size_t(m_sel.segment) + 1);
+    m_sel.segmentZoom.resize(size_t(m_sel.segment) + 1);
+    m_sel.engine.SetRange(-1, -1);
     if (!OpenSelection(vs.page + 1)) return;
     vs.page += 1;
     vs.scrollY = vs.originY;
     SetStatus(vs);
     UpdateToolbarStatus();
-    m_segmentZoom[size_t(m_segment)] = m_pageSurface.dispMag * 0.0001;
+    m_sel.segmentZoom[size_t(m_sel.segment)] = m_status.DispMag * 0.0001;
     // The selection goes on from the top of the new page.
     const CPoint sp = SelectPoint(0, 0);
-    m_select.BeginSelect(sp.x, sp.y);
+    m_sel.engine.BeginSelect(sp.x, sp.y);
 }
 
 void CVrViewerView::ContinueSelectionPrevPage() {
     VrDvi* reader = Reader();
-    if (!reader || m_segment <= 0) return;  // never above the page the drag began on
+    if (!reader || m_sel.segment <= 0) return;  // never above the page the drag began on
     ViewStatus vs;
     GetViewStatus(vs);
-    m_segmentRects[size_t(m_segment)].clear();
-    m_segmentText[size_t(m_segment)] = String8();
-    --m_segment;
-    m_selPageCount = m_segment;
-    m_segmentText.resize(size_t(m_segment) + 1);
-    m_segmentRects.resize(size_t(m_segment) + 1);
-    m_segmentZoom.resize(size_t(m_segment) + 1);
-    m_select.SetRange(-1, -1);
+    m_sel.segmentRects[size_t(m_sel.segment)].clear();
+    m_sel.segmentText[size_t(m_sel.segment)] = String8();
+    --m_sel.segment;
+    m_sel.pageCount = m_sel.segment;
+    m_sel.segmentText.resize(size_t(m_sel.segment) + 1);
+    m_sel.segmentRects.resize(size_t(m_sel.segment) + 1);
+    m_sel.segmentZoom.resize(size_t(m_sel.segment) + 1);
+    m_sel.engine.SetRange(-1, -1);
     if (!OpenSelection(vs.page - 1)) return;
     vs.page -= 1;
     vs.scrollY = vs.topOffset + m_areaBottom;  // the lower part of the page (SetStatus clamps)
     SetStatus(vs);
     UpdateToolbarStatus();
-    if (m_page == m_selFirstPage) {
+    if (m_status.page == m_sel.firstPage) {
         // Back on the anchor page: begin again at the anchor.
-        m_select.SetRange(-1, -1);
-        const CPoint sp = SelectPoint(m_anchorX, m_anchorY);
-        m_select.BeginSelect(sp.x, sp.y);
+        m_sel.engine.SetRange(-1, -1);
+        const CPoint sp = SelectPoint(m_sel.anchorX, m_sel.anchorY);
+        m_sel.engine.BeginSelect(sp.x, sp.y);
     } else {
         // The selection goes on upwards from the foot of the page.
-        const CPoint sp = SelectPoint(m_pageSurface.width, m_pageSurface.height);
-        m_select.BeginSelect(sp.x, sp.y);
+        const CPoint sp = SelectPoint(m_status.pageWidth, m_status.pageHeight);
+        m_sel.engine.BeginSelect(sp.x, sp.y);
     }
 }
 
 // ---------------------------------------------------------- image selection
 
 int CVrViewerView::StartImageSelection(int x, int y, int page) {
-    m_imageSel.x1 = m_imageSel.x2 = x;
-    m_imageSel.y1 = m_imageSel.y2 = y;
-    if (page != m_imageSel.page) {
-        m_imageSel.active = 0;
-        m_imageSel.page = page;
+    m_sel.image.x1 = m_sel.image.x2 = x;
+    m_sel.image.y1 = m_sel.image.y2 = y;
+    if (page != m_sel.image.page) {
+        m_sel.image.active = 0;
+        m_sel.image.page = page;
     }
     return 1;
 }
 
 int CVrViewerView::ExtendImageSelection(int x, int y) {
-    m_imageSel.x2 = x;
-    m_imageSel.y2 = y;
+    m_sel.image.x2 = x;
+    m_sel.image.y2 = y;
     return 1;
 }
 
-void CVrViewerView::ClearImageSelection() { m_imageSel = ImageSelection{}; }
+void CVrViewerView::ClearImageSelection() { m_sel.image = ImageSelection{}; }
 
 // ------------------------------------------------------------------ painting
 
@@ -270,26 +270,27 @@ void CVrViewerView::PaintOverlays(CDC& dc, const RECT& area, const ViewStatus& v
     const int ox = -vs.scrollX, oy = vs.topOffset - vs.scrollY;
     const bool dviPage = m_pages->HasText() && m_pageSurface.drawer.IsWorking();
     CRect clip(area.left, vs.topOffset, area.right, area.bottom);
-    if (dviPage && !m_searchRects.empty()) {
+    if (dviPage && !m_search.marks.empty()) {
         const int saved = dc.SaveDC();
         CBrush white(kWhite);
         dc.SelectObject(&white);
         dc.SelectStockObject(NULL_PEN);
         dc.SetROP2(R2_XORPEN);
-        for (const RECT& r : m_searchRects) dc.Rectangle(r.left + ox, r.top + oy, r.right + ox, r.bottom + oy);
+        for (const RECT& r : m_search.marks) dc.Rectangle(r.left + ox, r.top + oy, r.right + ox, r.bottom + oy);
         dc.RestoreDC(saved);
     }
     // A Windows-font page has its hit's characters redrawn in red.
-    if (dviPage && m_pageSurface.drawer.IsWinFont() && !m_searchChars.empty())
-        RedrawHitCharacters(dc, m_pageSurface.drawer, m_searchChars, RGB(255, 0, 0), FW_BOLD, ox, oy);
-    if (dviPage && (m_viewMode == kModeText || m_viewMode == kModeColumn) && m_segment >= 0) {
-        const bool inRange = m_page >= m_selFirstPage && m_page < m_selFirstPage + m_selPageCount;
-        const bool own = m_page == m_select.GetCurPageNo();
+    if (dviPage && m_pageSurface.drawer.IsWinFont() && !m_search.chars.empty())
+        RedrawHitCharacters(dc, m_pageSurface.drawer, m_search.chars, RGB(255, 0, 0), FW_BOLD, ox, oy);
+    if (dviPage && (m_viewMode == kModeText || m_viewMode == kModeColumn) && m_sel.segment >= 0) {
+        const bool inRange =
+            m_status.page >= m_sel.firstPage && m_status.page < m_sel.firstPage + m_sel.pageCount;
+        const bool own = m_status.page == m_sel.engine.GetCurPageNo();
         std::vector<VrDviSelect::Rectangle> rects;
         if (m_viewMode == kModeText && inRange && !own) {
-            rects = m_segmentRects[size_t(m_page - m_selFirstPage)];
-        } else if (own && !m_select.IsEmpty()) {
-            if (DList<VrDviSelect::Rectangle>* list = m_select.GetSelRect())
+            rects = m_sel.segmentRects[size_t(m_status.page - m_sel.firstPage)];
+        } else if (own && !m_sel.engine.IsEmpty()) {
+            if (DList<VrDviSelect::Rectangle>* list = m_sel.engine.GetSelRect())
                 for (auto it = list->Begin(); it; it.Next()) rects.push_back(it.Value());
         }
         if (!rects.empty()) {
@@ -317,21 +318,21 @@ void CVrViewerView::PaintOverlays(CDC& dc, const RECT& area, const ViewStatus& v
             dc.RestoreDC(saved);
         }
     }
-    if (m_draggingNote) {
+    if (m_noteUi.dragging) {
         const int saved = dc.SaveDC();
         CPen pen(PS_DOT, 1, 0);
         dc.SelectObject(&pen);
         dc.SelectStockObject(NULL_BRUSH);
-        dc.Rectangle(&m_dragOutline);
+        dc.Rectangle(&m_noteUi.dragOutline);
         dc.RestoreDC(saved);
     }
-    if (m_viewMode == kModeImage && m_imageSel.active && m_imageSel.page == m_page) {
+    if (m_viewMode == kModeImage && m_sel.image.active && m_sel.image.page == m_status.page) {
         const int saved = dc.SaveDC();
         CPen pen(PS_DOT, 1, kImageFrame);
         dc.SelectObject(&pen);
         dc.SelectStockObject(NULL_BRUSH);
-        dc.Rectangle(m_imageSel.x1 + m_imageSel.scrollX1 - vs.scrollX, m_imageSel.y1 + m_imageSel.scrollY1 - vs.scrollY,
-                     m_imageSel.x2 + m_imageSel.scrollX2 - vs.scrollX, m_imageSel.y2 + m_imageSel.scrollY2 - vs.scrollY);
+        dc.Rectangle(m_sel.image.x1 + m_sel.image.scrollX1 - vs.scrollX, m_sel.image.y1 + m_sel.image.scrollY1 - vs.scrollY,
+                     m_sel.image.x2 + m_sel.image.scrollX2 - vs.scrollX, m_sel.image.y2 + m_sel.image.scrollY2 - vs.scrollY);
         dc.RestoreDC(saved);
     }
 }

@@ -25,18 +25,18 @@ void WriteInt(const char* section, const char* key, int value) {
 
 void CVrViewerView::LoadViewSettings() {
     m_pages->LoadSettings();
-    m_pageSurface.dispMag = ReadInt(kDisplay, "DispMag", 10000);
-    m_DispMagSpec = ReadInt(kDisplay, "DispMagSpec", 0);
-    m_MarginDispMag = ReadInt(kDisplay, "MarginDispMag", 0);
-    m_showMainToolbar = m_showMainToolbarSetting = ReadInt(kDisplay, "ShowMainToolbar", 1) ? 1 : 0;
-    m_scrollBarFlags = 3;
+    m_status.DispMag = ReadInt(kDisplay, "DispMag", 10000);
+    m_status.DispMagSpec = ReadInt(kDisplay, "DispMagSpec", 0);
+    m_margin.dispMag = ReadInt(kDisplay, "MarginDispMag", 0);
+    m_status.showMainToolbar = m_showMainToolbarSetting = ReadInt(kDisplay, "ShowMainToolbar", 1) ? 1 : 0;
+    m_status.scrollBarFlags = 3;
 }
 
 void CVrViewerView::SaveViewSettingsToRegistry() {
     m_pages->SaveSettings();
-    WriteInt(kDisplay, "DispMag", m_pageSurface.dispMag);
-    WriteInt(kDisplay, "DispMagSpec", m_DispMagSpec);
-    WriteInt(kDisplay, "MarginDispMag", m_MarginDispMag);
+    WriteInt(kDisplay, "DispMag", m_status.DispMag);
+    WriteInt(kDisplay, "DispMagSpec", m_status.DispMagSpec);
+    WriteInt(kDisplay, "MarginDispMag", m_margin.dispMag);
     if (m_pages->KeepsToolbarSetting()) WriteInt(kDisplay, "ShowMainToolbar", m_showMainToolbarSetting ? 1 : 0);
 }
 
@@ -46,49 +46,49 @@ void DviPages::LoadSettings() {
     const int height = ReadInt(kDisplay, "PaperHeight", 2970000);
     const int orientation = ReadInt(kDisplay, "PaperOrientation", 0) > 0 ? 1 : 0;
     // The stored size is the shown one (swapped for landscape).
-    v.m_paper = PaperSize::FromShownSize(width, height, orientation);
-    v.m_hMargin = ReadInt(kDisplay, "hMargin", 254000);
-    v.m_vMargin = ReadInt(kDisplay, "vMargin", 254000);
-    v.m_pageSurface.gsBitsPerPixel = ReadInt(kDisplay, "GSScreenBitsPerPixel", 8);
+    v.m_status.paper = PaperSize::FromShownSize(width, height, orientation);
+    v.m_status.hMargin = ReadInt(kDisplay, "hMargin", 254000);
+    v.m_status.vMargin = ReadInt(kDisplay, "vMargin", 254000);
+    v.m_status.GSScreenBitsPerPixel = ReadInt(kDisplay, "GSScreenBitsPerPixel", 8);
     v.m_GSPrintBitsPerPixel = ReadInt(kDisplay, "GSPrintBitsPerPixel", 1);
-    v.m_EnableColor = ReadInt(kGlass, "EnableColor", 0) > 0 ? 1 : 0;
-    v.m_glassSurface.dispMag = ReadInt(kGlass, "GlassDispMag", 25000);
-    v.m_glassWidth = ReadInt(kGlass, "GlassWidth", 200);
-    v.m_glassHeight = ReadInt(kGlass, "GlassHeight", 200);
-    v.m_glassSurface.gsBitsPerPixel = ReadInt(kGlass, "GlassGSBitsPerPixel", 1);
+    v.m_status.EnableColor = ReadInt(kGlass, "EnableColor", 0) > 0 ? 1 : 0;
+    v.m_status.GlassDispMag = ReadInt(kGlass, "GlassDispMag", 25000);
+    v.m_glass.width = ReadInt(kGlass, "GlassWidth", 200);
+    v.m_glass.height = ReadInt(kGlass, "GlassHeight", 200);
+    v.m_status.GlassGSBitsPerPixel = ReadInt(kGlass, "GlassGSBitsPerPixel", 1);
 }
 
 void DviPages::SaveSettings() {
     const CVrViewerView& v = m_view;
     int width = 0, height = 0;
-    v.m_paper.GetWidth(&width);
-    v.m_paper.GetHeight(&height);
+    v.m_status.paper.GetWidth(&width);
+    v.m_status.paper.GetHeight(&height);
     WriteInt(kDisplay, "PaperWidth", width);
     WriteInt(kDisplay, "PaperHeight", height);
-    WriteInt(kDisplay, "PaperOrientation", v.m_paper.GetOrientation() ? 1 : 0);
-    WriteInt(kDisplay, "hMargin", v.m_hMargin);
-    WriteInt(kDisplay, "vMargin", v.m_vMargin);
-    WriteInt(kDisplay, "GSScreenBitsPerPixel", v.m_pageSurface.gsBitsPerPixel);
+    WriteInt(kDisplay, "PaperOrientation", v.m_status.paper.GetOrientation() ? 1 : 0);
+    WriteInt(kDisplay, "hMargin", v.m_status.hMargin);
+    WriteInt(kDisplay, "vMargin", v.m_status.vMargin);
+    WriteInt(kDisplay, "GSScreenBitsPerPixel", v.m_status.GSScreenBitsPerPixel);
     WriteInt(kDisplay, "GSPrintBitsPerPixel", v.m_GSPrintBitsPerPixel);
-    WriteInt(kGlass, "EnableColor", v.m_EnableColor ? 1 : 0);
-    WriteInt(kGlass, "GlassDispMag", v.m_glassSurface.dispMag);
-    WriteInt(kGlass, "GlassWidth", v.m_glassWidth);
-    WriteInt(kGlass, "GlassHeight", v.m_glassHeight);
-    WriteInt(kGlass, "GlassGSBitsPerPixel", v.m_glassSurface.gsBitsPerPixel);
+    WriteInt(kGlass, "EnableColor", v.m_status.EnableColor ? 1 : 0);
+    WriteInt(kGlass, "GlassDispMag", v.m_status.GlassDispMag);
+    WriteInt(kGlass, "GlassWidth", v.m_glass.width);
+    WriteInt(kGlass, "GlassHeight", v.m_glass.height);
+    WriteInt(kGlass, "GlassGSBitsPerPixel", v.m_status.GlassGSBitsPerPixel);
 }
 
 // PostScript and PDF keep the Ghostscript depth of the screen.
 void RawPsPages::LoadSettings() {
-    m_view.m_pageSurface.gsBitsPerPixel = ReadInt(kDisplay, "GSScreenBitsPerPixel", 8);
+    m_view.m_status.GSScreenBitsPerPixel = ReadInt(kDisplay, "GSScreenBitsPerPixel", 8);
 }
 void RawPsPages::SaveSettings() {
-    WriteInt(kDisplay, "GSScreenBitsPerPixel", m_view.m_pageSurface.gsBitsPerPixel);
+    WriteInt(kDisplay, "GSScreenBitsPerPixel", m_view.m_status.GSScreenBitsPerPixel);
 }
 void PsPages::LoadSettings() {
-    m_view.m_pageSurface.gsBitsPerPixel = ReadInt(kDisplay, "GSScreenBitsPerPixel", 8);
+    m_view.m_status.GSScreenBitsPerPixel = ReadInt(kDisplay, "GSScreenBitsPerPixel", 8);
 }
 void PsPages::SaveSettings() {
-    WriteInt(kDisplay, "GSScreenBitsPerPixel", m_view.m_pageSurface.gsBitsPerPixel);
+    WriteInt(kDisplay, "GSScreenBitsPerPixel", m_view.m_status.GSScreenBitsPerPixel);
 }
 
 void CVrViewerView::LoadLayoutBarStatusFromRegistry() {

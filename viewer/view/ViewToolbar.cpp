@@ -78,7 +78,7 @@ void CVrViewerView::RequestCommandStates() {
 }
 
 QString CVrViewerView::PageBoxText() const {
-    return m_initialViewEstablished ? QString::asprintf("%d/%d", m_page + 1, m_pageCount)
+    return m_initialViewEstablished ? QString::asprintf("%d/%d", m_status.page + 1, m_pageCount)
                                     : QString::asprintf("?/%d", m_pageCount);
 }
 
@@ -90,7 +90,7 @@ void CVrViewerView::UpdateBandBoxes() {
         if (page->lineEdit()) page->lineEdit()->setCursorPosition(0);
     }
     if (QComboBox* zoom = m_controls->BandComboBox(IDC_ZOOM_BOX); zoom && !focused(zoom))
-        zoom->setEditText(QString::asprintf("%d%%", (m_pageSurface.dispMag + 50) / 100));
+        zoom->setEditText(QString::asprintf("%d%%", (m_status.DispMag + 50) / 100));
 }
 
 UINT CVrViewerView::DropDownCheckedId(int fitMode, const char* zoomText) {
@@ -118,7 +118,8 @@ void CVrViewerView::OnZoomDropDown() {
     if (!menu.LoadMenu(IDR_ZOOM_MENU)) return;
     CMenu* popup = menu.GetSubMenu(0);
     if (!popup) return;
-    if (const UINT checked = DropDownCheckedId(m_DispMagSpec, zoom->currentText().toStdString().c_str()))
+    if (const UINT checked =
+            DropDownCheckedId(m_status.DispMagSpec, zoom->currentText().toStdString().c_str()))
         popup->CheckMenuItem(checked, MF_BYCOMMAND | MF_CHECKED);
     const QPoint at = zoom->mapToGlobal(zoom->rect().bottomLeft());
     popup->TrackPopupMenu(TPM_RIGHTBUTTON, at.x(), at.y(), this);

@@ -39,7 +39,9 @@ constexpr COLORREF kRuleColour = 0x282828;
 constexpr COLORREF kCornerColour = 0xC8D0D4;
 }  // namespace
 
-CVrViewerView::CVrViewerView() : m_pages(MakePageSet(kDocDvi, *this)) {
+CVrViewerView::CVrViewerView() {
+    // A view starts as DVI (m_docType's first value) until its document says.
+    m_pages = MakePageSet(m_docType, *this);
     AfxRegisterViewerStrings();
     MapCommand(ID_VIEW_TOOLBAR_BAND, &CVrViewerView::OnViewToolbar);
     MapUpdateUI(ID_VIEW_TOOLBAR_BAND, &CVrViewerView::OnUpdateViewToolbar);
@@ -67,7 +69,7 @@ CVrViewerView::~CVrViewerView() {
     SaveViewSettingsToRegistry();
     m_alive.reset();
     CloseNoteWindow();
-    if (m_pThumbnailView) m_pThumbnailView->DetachVrView();
+    if (m_thumbs.view) m_thumbs.view->DetachVrView();
     DrawerClear();
     m_statusText.Empty();
     m_controls.reset();
@@ -124,27 +126,28 @@ void CVrViewerView::OnInitialUpdate() {
 
 // ------------------------------------------------------------------- status
 
+ViewStatus CVrViewerView::InitialStatus() {
+    ViewStatus s;
+    s.resolutionX = s.resolutionY = 960000;
+    s.DispMag = 10000;
+    s.GlassDispMag = 25000;
+    s.paper = PaperSize(2100000, 2970000, 0);
+    s.glassEnabled = 1;
+    s.hMargin = s.vMargin = 254000;
+    s.workspaceColor = 0x808080;
+    s.scrollBarFlags = 3;
+    s.showToolbar = s.showMainToolbar = 1;
+    s.GSScreenBitsPerPixel = 8;
+    s.GlassGSBitsPerPixel = 1;
+    s.topOffset = kBandHeight;
+    return s;
+}
+
 int CVrViewerView::GetViewStatus(ViewStatus& vs) {
-    if (!m_showToolbar) m_showMainToolbar = 0;
-    m_topOffset = m_showMainToolbar ? kBandHeight : 0;
-    vs.resolutionX = m_resolutionX;
-    vs.resolutionY = m_resolutionY;
-    vs.DispMag = m_pageSurface.dispMag;
-    vs.DispMagSpec = m_DispMagSpec;
-    vs.pageWidth = m_pageSurface.width;
-    vs.pageHeight = m_pageSurface.height;
-    vs.scrollX = m_scrollX;
-    vs.scrollY = m_scrollY;
-    vs.originX = m_originX;
-    vs.originY = m_originY;
-    vs.workspaceColor = m_workspaceColor;
-    vs.page = m_page;
-    vs.scrollBarFlags = m_scrollBarFlags;
-    vs.showToolbar = m_showToolbar;
-    vs.showMainToolbar = m_showMainToolbar;
-    vs.topOffset = m_topOffset;
-    m_pages->FillStatus(vs);
-    return m_topOffset;
+    if (!m_status.showToolbar) m_status.showMainToolbar = 0;
+    m_status.topOffset = m_status.showMainToolbar ? kBandHeight : 0;
+    vs = m_status;
+    return m_status.topOffset;
 }
 
 void CVrViewerView::SetStatus(ViewStatus& vs) {
@@ -153,9 +156,10 @@ void CVrViewerView::SetStatus(ViewStatus& vs) {
         return PostToUi([this, copy]() mutable { SetStatus(copy); });
     }
     if (!GetDocument()) return;
-    const int oldPage = m_page;
+    const int oldPage = m_status.page;
     m_pages->SetStatus(vs);
-    if (m_pThumbnailView && m_page != oldPage && m_page >= 0) m_pThumbnailView->AdjustPos(m_page);
+    if (m_thumbs.view && m_status.page != oldPage && m_status.page >= 0)
+        m_thumbs.view->AdjustPos(m_status.page);
     RequestCommandStates();
 }
 
@@ -176,31 +180,32 @@ void CVrViewerView::WriteWaiting(CDC& dc) {
     CFont* old = dc.SelectObject(&font);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(0);
-    dc.TextOut(10, m_topOffset + 10, "Waiting for the desired page...");
+    dc.TextOut(10, m_status.topOffset + 10, "Waiting for the desired page...");
     dc.SelectObject(old);
 }
 
 void CVrViewerView::ApplyScrollPosition(ViewStatus& vs, int W, int H) {
-    if (m_DispMagSpec == kFitNone) m_marginShift = 0;
-    const Scroll s = ScrollPosition(m_DispMagSpec, vs.scrollX, vs.scrollY, m_pageSurface.width, m_pageSurface.height,
-                                    W, H, m_fitWidth, m_fitHeight, m_marginAdjust, m_MarginDispMag);
-    m_scrollX = s.x;
-    m_scrollY = s.y;
+    if (m_status.DispMagSpec == kFitNone) m_margin.shift = 0;
+    const Scroll s =
+        ScrollPosition(m_status.DispMagSpec, vs.scrollX, vs.scrollY, m_status.pageWidth, m_status.pageHeight,
+                       W, H, m_margin.fitWidth, m_margin.fitHeight, m_margin.adjust, m_margin.dispMag);
+    m_status.scrollX = s.x;
+    m_status.scrollY = s.y;
 }
 
 void CVrViewerView::SetScrollBars(const ViewStatus& old, bool force) {
-    if (!m_windowCreated || !m_controls || !m_scrollBarFlags) return;
+    if (!m_windowCreated || !m_controls || !m_status.scrollBarFlags) return;
     RECT area;
     GetPageAreaRect(&area);
-    if (force || m_pageSurface.width != old.pageWidth || m_scrollX != old.scrollX ||
-        m_scrollBarFlags != old.scrollBarFlags) {
-        const BarValues h = HorizontalBar(m_pageSurface.width, area.right - area.left, m_scrollX);
+    if (force || m_status.pageWidth != old.pageWidth || m_status.scrollX != old.scrollX ||
+        m_status.scrollBarFlags != old.scrollBarFlags) {
+        const BarValues h = HorizontalBar(m_status.pageWidth, area.right - area.left, m_status.scrollX);
         m_controls->SetBar(false, h.max, h.page, h.pos);
     }
-    if (force || m_pageSurface.height != old.pageHeight || m_scrollY != old.scrollY ||
-        m_scrollBarFlags != old.scrollBarFlags || m_page != old.page) {
-        const BarValues v = VerticalBar(m_pageSurface.height, m_pageCount, area.bottom - area.top, m_page, m_scrollY,
-                                        m_scrollSteps);
+    if (force || m_status.pageHeight != old.pageHeight || m_status.scrollY != old.scrollY ||
+        m_status.scrollBarFlags != old.scrollBarFlags || m_status.page != old.page) {
+        const BarValues v = VerticalBar(m_status.pageHeight, m_pageCount, area.bottom - area.top,
+                                        m_status.page, m_status.scrollY, m_scrollSteps);
         m_controls->SetBar(true, v.max, v.page, v.pos);
     }
 }
@@ -208,18 +213,6 @@ void CVrViewerView::SetScrollBars(const ViewStatus& old, bool force) {
 // ----------------------------------------------------------------- painting
 
 void CVrViewerView::OnDraw(CDC*) {}
-
-void CVrViewerView::StretchPageImage(CDC& dc, int x, int y) {
-    if (!m_imageBits || m_imageInfo.empty()) return;
-    // The whole image over the whole page: every visible pixel maps the same
-    // way at any scroll position. Rows are stored bottom-up.
-    const auto* info = reinterpret_cast<const BITMAPINFO*>(m_imageInfo.data());
-    const int iw = info->bmiHeader.biWidth, ih = std::abs(info->bmiHeader.biHeight);
-    const int oldMode = dc.SetStretchBltMode(COLORONCOLOR);
-    dc.StretchDIBits(x, y, m_pageSurface.width, m_pageSurface.height, 0, 0, iw, ih, m_imageBits.get(), info,
-                     DIB_RGB_COLORS, SRCCOPY);
-    dc.SetStretchBltMode(oldMode);
-}
 
 void CVrViewerView::PaintFrame(CDC& dc, const RECT& area, const ViewStatus& vs, bool cornerAlways) {
     CBrush brush(vs.workspaceColor);
@@ -295,15 +288,15 @@ void CVrViewerView::SetPageCount(int count) {
     const int previous = m_pageCount;
     m_pageCount = count;
     m_scrollSteps = ScrollStepsDivisor(count, m_scrollSteps);
-    if (m_windowCreated && m_scrollBarFlags && m_controls) {
+    if (m_windowCreated && m_status.scrollBarFlags && m_controls) {
         RECT area;
         GetPageAreaRect(&area);
-        const BarValues v = VerticalBar(m_pageSurface.height, count, area.bottom - area.top, std::max(0, m_page),
-                                        m_scrollY, m_scrollSteps);
+        const BarValues v = VerticalBar(m_status.pageHeight, count, area.bottom - area.top,
+                                        std::max(0, m_status.page), m_status.scrollY, m_scrollSteps);
         m_controls->SetBar(true, v.max, v.page, v.pos);
     }
     m_pages->PageCountChanged(previous, count);
-    if ((m_pThumbnailView || m_layoutBar.show) && int(m_pageSizeTable.size()) != count) BuildPageSizeTable();
+    if ((m_thumbs.view || m_layoutBar.show) && int(m_thumbs.table.size()) != count) BuildPageSizeTable();
     UpdateToolbarStatus();
     UpdateWindow();
     RequestCommandStates();
@@ -312,7 +305,7 @@ void CVrViewerView::SetPageCount(int count) {
 void CVrViewerView::ForceRedraw() {
     ViewStatus vs;
     GetViewStatus(vs);
-    m_page = -1;
+    m_status.page = -1;
     SetStatus(vs);
 }
 
@@ -321,7 +314,7 @@ void CVrViewerView::SetInitialViewStatus(const InitialViewRequest& request) {
     if (!GetDocument() || m_initialStatusApplied) return;
     m_initialStatusApplied = 1;
     m_request = request;
-    m_highlightPage = -1;  // the words may be new
+    m_highlights.page = -1;  // the words may be new
     ViewStatus vs;
     GetViewStatus(vs);
     if (request.dispMag > 0) {
@@ -337,7 +330,7 @@ void CVrViewerView::SetInitialViewStatus(const InitialViewRequest& request) {
     if (request.scrollBarFlags != 4) vs.scrollBarFlags = request.scrollBarFlags;
     if (request.showToolbar != 2) vs.showToolbar = request.showToolbar;
     if (request.showMainToolbar != 2) vs.showMainToolbar = request.showMainToolbar;
-    if (request.glassEnabled >= 0) vs.glassEnabled = m_glassEnabled = request.glassEnabled;
+    if (request.glassEnabled >= 0) vs.glassEnabled = m_status.glassEnabled = request.glassEnabled;
     SetStatus(vs);
     ShowScrollBar();
     FindInitialViewTarget();
@@ -352,18 +345,22 @@ void CVrViewerView::TargetPosition(ViewStatus& vs) {
     const InitialViewRequest& r = m_request;
     const int absent = -134217726;
     if (r.targetX >= absent) vs.scrollX = r.targetX;
-    else if (r.targetXsp >= absent) vs.scrollX = int(m_resolutionX * double(r.targetXsp) * vs.DispMag * 2.111358663691712e-15);
-    else vs.scrollX = m_originX;
+    else if (r.targetXsp >= absent)
+        vs.scrollX = int(m_status.resolutionX * double(r.targetXsp) * vs.DispMag * 2.111358663691712e-15);
+    else
+        vs.scrollX = m_status.originX;
     if (r.targetY >= absent) vs.scrollY = r.targetY;
-    else if (r.targetYsp >= absent) vs.scrollY = int(m_resolutionY * double(r.targetYsp) * vs.DispMag * 2.111358663691712e-15);
-    else vs.scrollY = m_originY;
+    else if (r.targetYsp >= absent)
+        vs.scrollY = int(m_status.resolutionY * double(r.targetYsp) * vs.DispMag * 2.111358663691712e-15);
+    else
+        vs.scrollY = m_status.originY;
 }
 
 void CVrViewerView::ShowInitialPage(int page, const String8& tag, bool toolbarRefresh) {
     m_initialViewEstablished = 1;
     ViewStatus vs;
     GetViewStatus(vs);
-    m_page = -1;
+    m_status.page = -1;
     vs.page = page;
     TargetPosition(vs);
     vs.targetName = tag;
@@ -388,12 +385,12 @@ void CVrViewerView::RedrawIfAwaitedFile(const String8& address) {
 int CVrViewerView::SetWindow() {
     if (!m_setupPending) return 0;
     m_setupPending = 0;
-    m_glassShown = 0;
+    m_glass.shown = 0;
     ViewStatus vs;
     GetViewStatus(vs);
-    m_page = -1;
-    m_pageSurface.width = -1;
-    m_scrollX = -1;
+    m_status.page = -1;
+    m_status.pageWidth = -1;
+    m_status.scrollX = -1;
     SetStatus(vs);
     if (QWidget* w = GetWidget()) {
         m_controls = std::make_unique<ViewControls>(
@@ -409,9 +406,9 @@ int CVrViewerView::SetWindow() {
             });
         ConnectNavigationControls();
         m_windowCreated = 1;
-        if (!m_pGlassWnd) {
-            m_pGlassWnd = std::make_unique<CGlassWnd>(this);
-            m_pGlassWnd->CreateGlass(this);
+        if (!m_glass.wnd) {
+            m_glass.wnd = std::make_unique<CGlassWnd>(this);
+            m_glass.wnd->CreateGlass(this);
         }
     }
     ViewerDvi* reader = Reader();
@@ -424,7 +421,7 @@ int CVrViewerView::SetWindow() {
 void CVrViewerView::GetPageAreaRect(RECT* rect) {
     RECT client{0, 0, 0, 0};
     if (IsWindow()) GetClientRect(&client);
-    *rect = PageAreaRect(client, m_scrollBarFlags, m_showMainToolbar, m_topOffset);
+    *rect = PageAreaRect(client, m_status.scrollBarFlags, m_status.showMainToolbar, m_status.topOffset);
 }
 
 void CVrViewerView::ShowScrollBar() {
@@ -432,7 +429,8 @@ void CVrViewerView::ShowScrollBar() {
     RECT area;
     GetPageAreaRect(&area);
     if (area.bottom - area.top <= 0) return;
-    m_controls->Layout(area, m_scrollBarFlags, m_showToolbar, m_showMainToolbar, m_topOffset, m_downloading);
+    m_controls->Layout(area, m_status.scrollBarFlags, m_status.showToolbar, m_status.showMainToolbar,
+                       m_status.topOffset, m_downloading);
     ViewStatus none;
     none.pageWidth = none.pageHeight = -1;
     SetScrollBars(none, true);
@@ -474,8 +472,8 @@ void CVrViewerView::OnSize(UINT nType, int cx, int cy) {
     if (!m_windowCreated || m_setupPending) return;
     ViewStatus vs;
     GetViewStatus(vs);
-    m_page = -1;
-    m_scrollBarFlags = m_scrollBarFlags ? 0 : 3;
+    m_status.page = -1;
+    m_status.scrollBarFlags = m_status.scrollBarFlags ? 0 : 3;
     SetStatus(vs);
     UpdateToolbarStatus();
 }
@@ -487,8 +485,8 @@ void CVrViewerView::OnSetFocus(CWnd* pOldWnd) {
 
 int CVrViewerView::SetRetrievingStatus() {
     // No glass over a page that goes.
-    if (m_pGlassWnd && m_pGlassWnd->IsWindow()) m_pGlassWnd->ShowWindow(SW_HIDE);
-    m_glassShown = 0;
+    if (m_glass.wnd && m_glass.wnd->IsWindow()) m_glass.wnd->ShowWindow(SW_HIDE);
+    m_glass.shown = 0;
     // The reader is about to be closed: nothing may draw from it.
     KillTimer(ID_PAGE_PARTS_TIMER);
     m_pageSurface.drawer.Close();
@@ -497,7 +495,7 @@ int CVrViewerView::SetRetrievingStatus() {
     m_initialStatusApplied = 0;
     m_initialViewEstablished = 0;
     m_tagShown = 0;
-    m_page = -1;
+    m_status.page = -1;
     if (!m_frameMessage.IsEmpty()) SetFrameMessage(CString());
     SetStatusText("Retrieving...");
     return 1;
@@ -506,7 +504,7 @@ int CVrViewerView::SetRetrievingStatus() {
 int CVrViewerView::DrawerSetting() {
     m_drawerReleased = 0;
     m_stockBitmap.CreateBitmap(1, 1, 1, 1, nullptr);
-    for (CDC* dc : {&m_pageSurface.dc, &m_glassSurface.dc, &m_thumbDC}) {
+    for (CDC* dc : {&m_pageSurface.dc, &m_glassSurface.dc, &m_thumbs.dc}) {
         if (!dc->CreateCompatibleDC(nullptr)) {
             CString text;
             AfxFormatString1(text, IDS_VIEW_NO_MEMORY_FOR, "'PageDC or GlassPageDC or ThumbnailDC'");
@@ -517,7 +515,7 @@ int CVrViewerView::DrawerSetting() {
     }
     const bool made = m_pageSurface.bitmap.CreateCompatibleBitmap(nullptr, 1, 1) &&
                       m_glassSurface.bitmap.CreateBitmap(1, 1, 1, 1, nullptr) &&
-                      m_thumbBitmap.CreateCompatibleBitmap(nullptr, 1, 1);
+                      m_thumbs.bitmap.CreateCompatibleBitmap(nullptr, 1, 1);
     if (!made) {
         CString text;
         AfxFormatString1(text, IDS_VIEW_NO_MEMORY_FOR, "'hPageBitmap or hGlassPageBitmap or ThumbnailBitmap'");
@@ -527,9 +525,9 @@ int CVrViewerView::DrawerSetting() {
     }
     m_pageSurface.dc.SelectObject(&m_pageSurface.bitmap);
     m_glassSurface.dc.SelectObject(&m_glassSurface.bitmap);
-    m_thumbDC.SelectObject(&m_thumbBitmap);
-    m_resolutionX = m_pageSurface.dc.GetDeviceCaps(LOGPIXELSX) * 10000;
-    m_resolutionY = m_pageSurface.dc.GetDeviceCaps(LOGPIXELSY) * 10000;
+    m_thumbs.dc.SelectObject(&m_thumbs.bitmap);
+    m_status.resolutionX = m_pageSurface.dc.GetDeviceCaps(LOGPIXELSX) * 10000;
+    m_status.resolutionY = m_pageSurface.dc.GetDeviceCaps(LOGPIXELSY) * 10000;
     return 1;
 }
 
@@ -538,23 +536,21 @@ int CVrViewerView::DrawerClear() {
     m_drawerReleased = 1;
     m_pageSurface.drawer.Close();
     m_glassSurface.drawer.Close();
-    m_thumbDrawer.Close();
-    for (CDC* dc : {&m_pageSurface.dc, &m_glassSurface.dc, &m_thumbDC}) dc->SelectObject(&m_stockBitmap);
+    m_thumbs.drawer.Close();
+    for (CDC* dc : {&m_pageSurface.dc, &m_glassSurface.dc, &m_thumbs.dc}) dc->SelectObject(&m_stockBitmap);
     m_pageSurface.bitmap.DeleteObject();
     m_glassSurface.bitmap.DeleteObject();
-    m_thumbBitmap.DeleteObject();
-    m_imageInfo.clear();
-    m_imageBits.reset();
+    m_thumbs.bitmap.DeleteObject();
     return 1;
 }
 
 void CVrViewerView::OnViewToolbar() {
-    m_showMainToolbar = m_showMainToolbarSetting = !m_showMainToolbar;
-    m_topOffset = m_showMainToolbar ? kBandHeight : 0;
+    m_status.showMainToolbar = m_showMainToolbarSetting = !m_status.showMainToolbar;
+    m_status.topOffset = m_status.showMainToolbar ? kBandHeight : 0;
     ShowScrollBar();
     ViewStatus vs;
     GetViewStatus(vs);
-    m_page = -1;
+    m_status.page = -1;
     SetStatus(vs);
     UpdateToolbarStatus();
 }

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <QString>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +33,9 @@
 #include "viewer/document/DocumentView.h"
 #include "viewer/view/PageSet.h"
 #include "viewer/view/PageSurface.h"
+#include "viewer/view/ViewHistory.h"
+#include "viewer/view/ViewSelection.h"
+#include "viewer/view/ViewState.h"
 #include "viewer/document/ViewStatus.h"
 
 class CVrViewerDoc;
@@ -56,14 +58,6 @@ constexpr UINT IDC_VIEW_HSCROLL = 1000;
 constexpr UINT IDC_VIEW_VSCROLL = 1001;
 
 
-// A visited place of the page history.
-struct PageHistoryEntry {
-    int page = 0;  // 0-based
-    int DispMag = 0;
-    int scrollX = 0;
-    int scrollY = 0;
-};
-
 class CVrViewerView : public CDocumentView {
 public:
     CVrViewerView();
@@ -78,11 +72,12 @@ public:
     void OnInitialUpdate() override;
     void StartLoad(bool fromWeb) override {
         m_isBrowser = fromWeb ? 1 : 0;
-        m_topOffset = kBandHeight;
+        m_status.topOffset = kBandHeight;
     }
     bool IsFromWeb() const override { return m_isBrowser != 0; }
     // The band's height (kBandHeight at a load's start, 0 when hidden).
-    void SetTopOffset(int topOffset) { m_topOffset = topOffset; }
+    void SetTopOffset(int topOffset) { m_status.topOffset = topOffset; }
+    int TopOffset() const { return m_status.topOffset; }
 
     // ---- status and progressive drawing ----
     // Fills vs with the view's state; returns topOffset.
@@ -105,7 +100,7 @@ public:
     // R2_MERGEPEN in their slots' colours (ViewHighlights.cpp).
     void DrawTextHighlights(CDC& dc, const ViewStatus& vs);
     // The rectangles (page pixels) of each slot, as last computed.
-    const std::vector<std::vector<RECT>>& GetHighlightRects() const { return m_highlightRects; }
+    const std::vector<std::vector<RECT>>& GetHighlightRects() const { return m_highlights.rects; }
     // The highlight words on the glass's page bitmap (ViewHighlights.cpp).
     void DrawGlassHighlights();
     // Windows-font pages: characters of hits redrawn in colour on dc at
@@ -114,11 +109,13 @@ public:
     void RedrawHitCharacters(CDC& dc, VrDviDrawer& drawer, const std::vector<VrDviSearch::CharRecord>& chars,
                              COLORREF colour, int weight, int ox, int oy);
     // The search hit's characters on a Windows-font page, as last shown.
-    const std::vector<VrDviSearch::CharRecord>& GetSearchCharacters() const { return m_searchChars; }
+    const std::vector<VrDviSearch::CharRecord>& GetSearchCharacters() const { return m_search.chars; }
 
     // ---- page count and initial view ----
     void SetPageCount(int count) override;
     int GetPageCount() const { return m_pageCount; }
+    // The page shown (0-based; -1 while none is).
+    int GetPage() const { return m_status.page; }
     int GetScrollStepsDivisor() const { return m_scrollSteps; }
     void SetInitialViewStatus(const InitialViewRequest& request) override;
     void FindInitialViewTarget();
@@ -178,8 +175,8 @@ public:
     void OnUpdateLastPage(CCmdUI* pCmdUI);
     void OnUpdateHistoryBack(CCmdUI* pCmdUI);
     void OnUpdateHistoryForward(CCmdUI* pCmdUI);
-    const DList<PageHistoryEntry>& GetHistory() const { return m_history; }
-    const DList<PageHistoryEntry>::Node* GetCurrentHistoryEntry() const { return m_historyCurrent; }
+    const DList<PageHistoryEntry>& GetHistory() const { return m_history.list; }
+    const DList<PageHistoryEntry>::Node* GetCurrentHistoryEntry() const { return m_history.current; }
 
     // ---- zoom, fit modes and the page and zoom boxes ----
     // Preset zooms in percent, largest first.
@@ -221,10 +218,10 @@ public:
     // The margin dialog ended: the view settings are saved and the view
     // forgets the box.
     void OnMarginDialogClosed(MarginDlg* dialog = nullptr);
-    MarginDlg* GetMarginDialog() const { return m_pMarginDlg; }
-    int GetMarginValue() const { return m_marginValue; }
-    int GetMarginDispMag() const { return m_MarginDispMag; }
-    void SetMarginDispMag(int value) { m_MarginDispMag = value; }
+    MarginDlg* GetMarginDialog() const { return m_margin.dialog; }
+    int GetMarginValue() const { return m_margin.value; }
+    int GetMarginDispMag() const { return m_margin.dispMag; }
+    void SetMarginDispMag(int value) { m_margin.dispMag = value; }
     void OnUpdatePageNumber(CCmdUI* pCmdUI);
     void OnUpdateZoom(CCmdUI* pCmdUI);
     void OnUpdateDocumentLoaded(CCmdUI* pCmdUI);
@@ -268,22 +265,17 @@ public:
     void HideMagnifierGlass();
     // Page-bitmap coordinates of a client point.
     CPoint PagePoint(CPoint client) const;
-    int IsGlassShown() const { return m_glassShown; }
-    int GetScrollDirection() const { return m_scrollDirection; }
+    int IsGlassShown() const { return m_glass.shown; }
+    int GetScrollDirection() const { return m_pointer.scrollDirection; }
     // The cursor role OnSetCursor picked last (a resource or IDC_ id).
-    UINT GetCursorId() const { return m_cursorId; }
+    UINT GetCursorId() const { return m_pointer.cursorId; }
 
     // ---- keyboard ----
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) override;
 
     // ---- view modes, selection and copying ----
-    struct ImageSelection {
-        int active = 0;
-        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        int scrollX1 = 0, scrollY1 = 0, scrollX2 = 0, scrollY2 = 0;
-        int page = 0;
-    };
+    using ImageSelection = ::ImageSelection;
     void OnViewMode();
     void OnTextSelect();
     void OnColumnSelect();
@@ -304,17 +296,17 @@ public:
     int StartImageSelection(int x, int y, int page);
     int ExtendImageSelection(int x, int y);
     void ClearImageSelection();
-    VrDviSelect& GetSelection() { return m_select; }
-    int GetSelectionSegment() const { return m_segment; }
-    int GetSelectionFirstPage() const { return m_selFirstPage; }
-    int GetSelectionPageCount() const { return m_selPageCount; }
-    const ImageSelection& GetImageSelection() const { return m_imageSel; }
+    VrDviSelect& GetSelection() { return m_sel.engine; }
+    int GetSelectionSegment() const { return m_sel.segment; }
+    int GetSelectionFirstPage() const { return m_sel.firstPage; }
+    int GetSelectionPageCount() const { return m_sel.pageCount; }
+    const ImageSelection& GetImageSelection() const { return m_sel.image; }
     // The clipboard text of the selection (UTF-8, "\n" line ends).
     CString SelectionClipboardText();
 
     // ---- search ----
     void OnSearch();
-    const std::vector<RECT>& GetSearchMarks() const { return m_searchRects; }
+    const std::vector<RECT>& GetSearchMarks() const { return m_search.marks; }
 
     // ---- view settings ----
     // The layout bar as the frames and the Layout Bar command keep it.
@@ -367,43 +359,39 @@ public:
     // Page-part flags, in the order pageTextDone, pagePicturesTried,
     // glassTextDone, glassPicturesTried, pagePicturesDone, glassPicturesDone.
     const int* GetPagePartFlags() const { return m_partFlags; }
-    void SetGlassEnabled(int enabled) { m_glassEnabled = enabled; }
+    void SetGlassEnabled(int enabled) { m_status.glassEnabled = enabled; }
     // The magnifier: its window (made by SetWindow), the magnified page
     // and the glass size.
-    CGlassWnd* GetGlassWnd() const { return m_pGlassWnd.get(); }
+    CGlassWnd* GetGlassWnd() const { return m_glass.wnd.get(); }
     PageSurface& GetGlassSurface() { return m_glassSurface; }
     CDC& GetGlassDC() { return m_glassSurface.dc; }
     // Draws the magnifier's page when the shown page changed since it was
     // last drawn; done when the glass is about to show.
     void PrepareGlass();
-    int GetGlassWidth() const { return m_glassWidth; }
-    int GetGlassHeight() const { return m_glassHeight; }
+    int GetGlassWidth() const { return m_glass.width; }
+    int GetGlassHeight() const { return m_glass.height; }
 
     // ---- layout bar and thumbnails (ViewLayout.cpp) ----
-    // One entry per page, all 32-bit: the thumbnail's zoom (DispMag units),
-    // the page index and its rectangle in the thumbnail strip.
-    struct PageSizeEntry {
-        int32_t zoom, page, width, height, left, top, right, bottom;
-    };
+    using PageSizeEntry = ::PageSizeEntry;
     static constexpr int kThumbnailGap = 8;
     static constexpr int kThumbnailDispMag = 1000;
     static constexpr COLORREF kThumbnailShadow = 0x808080;
     void BuildPageSizeTable();
-    const std::vector<PageSizeEntry>& GetPageSizeTable() const { return m_pageSizeTable; }
+    const std::vector<PageSizeEntry>& GetPageSizeTable() const { return m_thumbs.table; }
     // Changes whenever the table is rebuilt.
-    int GetPageSizeTableSerial() const { return m_pageSizeSerial; }
+    int GetPageSizeTableSerial() const { return m_thumbs.serial; }
     // Renders a page's thumbnail at its entry's size: DVI pages into the
     // thumbnail DC, TIFF pages into the thumbnail DIB. 1 when there is an image.
     int CreateThumbnail(int page);
     // The thumbnails can be made now (a table, a window, no page rendering).
     bool ThumbnailsReady() const;
-    CDC& GetThumbnailDC() { return m_thumbDC; }
+    CDC& GetThumbnailDC() { return m_thumbs.dc; }
     // The thumbnail is left in the thumbnail DC (else in its DIB).
     bool ThumbnailInDC() const { return m_pages->ThumbnailInDC(); }
     const BITMAPINFO* GetThumbnailInfo() const;
-    const uint8_t* GetThumbnailBits() const { return m_thumbBits.get(); }
+    const uint8_t* GetThumbnailBits() const { return m_thumbs.bits.get(); }
     // The thumbnail tab, told of page changes (null: none).
-    void SetThumbnailView(CThumbnailView* view) { m_pThumbnailView = view; }
+    void SetThumbnailView(CThumbnailView* view) { m_thumbs.view = view; }
     // Shows or removes the frame's layout bar; ResetLayoutBar shows it on
     // its first tab.
     void OnLayoutBar();
@@ -433,8 +421,8 @@ public:
     // The index of the note whose icon lies under the client point, or -1.
     int NoteAtPoint(CPoint point);
     NoteList& GetNotes() override { return m_notes; }
-    int GetSelectedNote() const { return m_selectedNote; }
-    void SetSelectedNote(int index) { m_selectedNote = index; }
+    int GetSelectedNote() const { return m_noteUi.selected; }
+    void SetSelectedNote(int index) { m_noteUi.selected = index; }
     // A new note at the client point on the shown page; its index, or -1.
     int AddNoteAt(CPoint point);
     // Moves note index so that its icon's top-left lies at the client point.
@@ -451,11 +439,10 @@ public:
     void OnUpdateNoteCommand(CCmdUI* pCmdUI);
     void OnUpdateShowNoteIcon(CCmdUI* pCmdUI);
     int GetViewMode() const { return m_viewMode; }
-    int IsShowingNoteIcons() const { return m_showNoteIcons; }
+    int IsShowingNoteIcons() const { return m_noteUi.showIcons; }
 
     CWnd* m_pNoteWnd = nullptr;  // the open note window, if any
-    int m_isBrowser = 0;            // the document came from a web address
-    int m_topOffset = kBandHeight;  // height of the toolbar band (0: hidden)
+    int m_isBrowser = 0;  // the document came from a web address
 
 protected:
     // The go-to-page dialog: shows the page count and the current page
@@ -493,13 +480,22 @@ private:
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
 
+    // The view's state: what it shows, as GetViewStatus hands it out and
+    // SetStatus applies it (the surfaces' zoom, size and depth included).
+    ViewStatus m_status = InitialStatus();
+    static ViewStatus InitialStatus();
+
     enum { kPageTextDone, kPagePicturesTried, kGlassTextDone, kGlassPicturesTried, kPagePicturesDone,
            kGlassPicturesDone, kPartFlagCount };
     // Page parts still to draw (1 = done), for both surfaces.
     int m_partFlags[kPartFlagCount] = {1, 1, 1, 1, 1, 1};
     // The page and the magnifier's page.
-    PageSurface m_pageSurface{m_partFlags, kPageTextDone, kPagePicturesTried, kPagePicturesDone, 500, 10000, 8};
-    PageSurface m_glassSurface{m_partFlags, kGlassTextDone, kGlassPicturesTried, kGlassPicturesDone, 200, 25000, 1};
+    PageSurface m_pageSurface{m_partFlags, kPageTextDone, kPagePicturesTried, kPagePicturesDone, 500,
+                              m_status.DispMag, m_status.pageWidth, m_status.pageHeight,
+                              m_status.GSScreenBitsPerPixel};
+    PageSurface m_glassSurface{m_partFlags, kGlassTextDone, kGlassPicturesTried, kGlassPicturesDone, 200,
+                               m_status.GlassDispMag, m_status.glassPageWidth, m_status.glassPageHeight,
+                               m_status.GlassGSBitsPerPixel};
     ViewerDvi* Reader() const;
     // Runs fn on the UI thread later, while the view lives.
     void PostToUi(std::function<void()> fn);
@@ -508,31 +504,11 @@ private:
     void SetScrollBars(const ViewStatus& old, bool force);
     void ApplyScrollPosition(ViewStatus& vs, int W, int H);
     bool RecreateBitmap(CDC& dc, CBitmap& bitmap, int width, int height, int mono);
-    // The surface's drawer closed and its bitmap made afresh at its size.
-    bool RecreateSurfaceBitmap(PageSurface& surface, int mono);
-    // Closes the surface's drawer and opens it on the current page (reader
-    // null: none); true when it opened and the page's parts are to draw.
-    bool StartSurface(PageSurface& surface, ViewerDvi* reader, const String8& target);
     void WriteWaiting(CDC& dc);
-    // Text slices of a surface until its text is drawn or the budget has
-    // passed (at least one); true when something was done.
-    using Clock = std::chrono::steady_clock;
-    int DrawTextSlice(PageSurface& surface, Clock::duration budget);
-    // The page's visible part repainted with what was drawn: now, or when a
-    // frame has passed since the last repaint (else it waits for a later
-    // call or the flush).
-    void RepaintDrawnPage(bool now);
-    void FlushPageRepaint();
-    // A surface's next picture; see DrawNonDrawnPartOfPage.
-    void DrawPictures(PageSurface& surface, int& pictureDrawn, int& reachedEnd);
-    // Ends the drawing of a surface that threw; reports once per page.
-    void DrawFailed(PageSurface& surface, const char* message);
     void ForceRedraw();
     void ShowInitialPage(int page, const String8& tag, bool toolbarRefresh);
     void TargetPosition(ViewStatus& vs);
     void PaintFrame(CDC& dc, const RECT& area, const ViewStatus& vs, bool cornerAlways);
-    // The TIFF or PostScript image stretched over the page, its corner at (x, y).
-    void StretchPageImage(CDC& dc, int x, int y);
     // History.
     void UpdateHistoryEntry();
     void PushHistoryEntry();
@@ -589,89 +565,36 @@ private:
     void ShowPageTip(int page);
     void HidePageTip();
 
-    // Notes.
     NoteList m_notes;
-    int m_selectedNote = -1;
-    int m_showNoteIcons = 1;
-    CPoint m_noteWndPos{20, 48};
+    NoteState m_noteUi;
 
     // Interaction.
     int m_viewMode = 0;
     int m_windowCreated = 0;
     int m_pageCount = 0;
 
-    // Displayed state (mirrored by ViewStatus).
-    int m_resolutionX = 960000, m_resolutionY = 960000;
-    int m_DispMagSpec = 0;
-    int m_MarginDispMag = 0;
-    PaperSize m_paper{2100000, 2970000, 0};
-    int m_tiffWidth = 0, m_tiffHeight = 0;
-    int m_hMargin = 254000, m_vMargin = 254000;
-    int m_page = 0;
-    int m_scrollX = 0, m_scrollY = 0;
-    int m_originX = 0, m_originY = 0;
-    int m_scrollBarFlags = 3;
-    int m_showToolbar = 1;
-    int m_showMainToolbar = 1;
     // The band as the person last chose it: what the settings keep (an
     // address may hide the band for its document only).
     int m_showMainToolbarSetting = 1;
-    int m_progressShown = 1;
-    COLORREF m_workspaceColor = 0x808080;
-    int m_rotation = 0;
 
     int m_GSPrintBitsPerPixel = 1;
     int m_initialStatusApplied = 0;
     int m_initialViewEstablished = 0;
     int m_loadingComplete = 0;
     int m_areaRight = 0, m_areaBottom = 0;
-    // Remembered fit sizes of the margin modes and the margin-adjust state.
-    int m_fitWidth = 0, m_fitHeight = 0, m_marginAdjust = 0, m_marginShift = 0;
-    int m_marginValue = 0, m_lastMarginFitMode = 0, m_marginDialogOpen = 0;
-    MarginDlg* m_pMarginDlg = nullptr;
+    MarginState m_margin;
     std::unique_ptr<PageIndicatorDlg> m_pageTip;
 
-    // Visited places, oldest first.
-    DList<PageHistoryEntry> m_history;
-    int m_historyCount = 0;
-    DList<PageHistoryEntry>::Node* m_historyCurrent = nullptr;
+    PageHistory m_history;
     // The zoom box's text as the view last wrote it.
     std::string m_zoomBoxText;
 
 
-    // Magnifier glass.
-    int m_glassShown = 0;
-    int m_EnableColor = 0;
-    int m_glassEnabled = 1;
-    // The magnifier's page is not yet drawn for the shown page.
-    int m_glassStale = 0;
-    int m_glassWidth = 200, m_glassHeight = 200;
-    std::unique_ptr<CGlassWnd> m_pGlassWnd;
-
-    // Thumbnails.
-    CDC m_thumbDC;
-    CBitmap m_thumbBitmap;
-    ViewerDviDrawer m_thumbDrawer;
-    std::vector<PageSizeEntry> m_pageSizeTable;
-    int m_pageSizeSerial = 0;
-    std::vector<uint8_t> m_thumbInfo;
-    std::unique_ptr<uint8_t[]> m_thumbBits;
-    CThumbnailView* m_pThumbnailView = nullptr;
-    int m_thumbMemoryReported = 0;
-    // The text selection's start and end indices (-1: none).
-    int m_selectionStart = -1, m_selectionEnd = -1;
+    GlassState m_glass;
+    ThumbnailState m_thumbs;
     // The layout bar of an in-place view is set up at its first size.
     int m_layoutBarPending = 1;
 
-    // A page is first shown when its text is drawn or after a frame, and
-    // repainted at most once per frame while it is drawn.
-    static constexpr Clock::duration kFrame = std::chrono::milliseconds(16);
-    // Text drawn per timer tick: the window answers input between ticks.
-    static constexpr Clock::duration kTick = std::chrono::milliseconds(8);
-    int m_pageRepaintPending = 0;
-    Clock::time_point m_lastPageRepaint;
-    // A page that failed to draw reports once.
-    int m_failedPage = -1;
     int m_drawerReleased = 1;
     int m_setupPending = 1;
     int m_downloading = 0;
@@ -680,16 +603,9 @@ private:
 
     // Document type data.
     int m_docType = 0;
-    int m_busy = 0;
-    int m_renderState = 0;
-    int m_psFitWidth = 0, m_psFitHeight = 0;  // the box a PostScript page was fitted to
     String8 m_browserPath;
     InitialViewRequest m_request;
     int m_tagShown = 0;
-    // TIFF and PostScript page image: a DIB header with colours, and rows.
-    std::vector<uint8_t> m_imageInfo;
-    std::unique_ptr<uint8_t[]> m_imageBits;
-    bool m_pageImageFailed = false;  // the TIFF page shown could not be decoded
     // The side file the page waits for (empty: none).
     String8 m_awaitedFile;
     // Highlight words: rectangles per slot (pixels of the drawer's page),
@@ -699,49 +615,16 @@ private:
                             std::vector<std::vector<VrDviSearch::CharRecord>>& chars);
     bool HasHighlightWords();
     void FillHighlightRects(CDC& dc, const std::vector<std::vector<RECT>>& rects, int ox, int oy);
-    std::vector<std::vector<RECT>> m_highlightRects;
-    std::vector<std::vector<VrDviSearch::CharRecord>> m_highlightChars;
-    int m_highlightZoom = 0, m_highlightPage = -1;
+    HighlightState m_highlights;
     std::unique_ptr<CMsgReceiverWnd> m_pMsgReceiver;
     int m_initialUpdateDone = 0;
-    int m_slowRetries = 0;
     // A bitmap to select while a DC's own bitmap is replaced.
     CBitmap m_stockBitmap;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 
-    // Pointer and keyboard state.
-    CPoint m_pressPoint{0, 0};
-    CPoint m_pressPagePoint{0, 0};
-    int m_buttonDown = 0;
-    int m_contextMenuActive = 0;
-    int m_scrollDirection = 0;
-    int m_noteUnderPointer = 0;
-    int m_draggingNote = 0;
-    int m_dragNote = -1;
-    CPoint m_grabOffset{0, 0};
-    RECT m_dragOutline{0, 0, 0, 0};
-    int m_noteOpenedByHover = 0;
-    int m_wheelRest = 0;
-    UINT m_lastKeyDown = 0;
-    UINT m_cursorId = 0;
-    int m_glassSourceX = 0, m_glassSourceY = 0;
-    // Text selection: the engine on the current page, and per page carried
-    // over (segment) its text, rectangles and zoom.
-    VrDviSelect m_select;
-    int m_columnSelect = 0;
-    int m_segment = -1;
-    std::vector<String8> m_segmentText;
-    std::vector<std::vector<VrDviSelect::Rectangle>> m_segmentRects;
-    std::vector<double> m_segmentZoom;
-    int m_selFirstPage = -1, m_selPageCount = 0;
-    int m_anchorX = 0, m_anchorY = 0;
-    ImageSelection m_imageSel;
-    // Search: the last text, direction (0 up, 1 down), case flag and marks.
-    CString m_searchText;
-    int m_searchDirection = 1;
-    int m_searchCase = 0;
-    std::vector<RECT> m_searchRects;
-    std::vector<VrDviSearch::CharRecord> m_searchChars;
+    PointerState m_pointer;
+    ViewSelectionState m_sel;
+    SearchState m_search;
 
     CString m_statusText{"Retrieving..."};
     CString m_frameMessage;

@@ -79,7 +79,7 @@ public:
         GetPageAreaRect(&area);
         const WindowSurface& s = GetSurface();
         bool ink = false;
-        for (int y = m_topOffset + 2; y < std::min<int>(area.bottom, s.height) && !ink; ++y)
+        for (int y = TopOffset() + 2; y < std::min<int>(area.bottom, s.height) && !ink; ++y)
             for (int x = 0; x < std::min<int>(area.right, s.width) && !ink; ++x) {
                 const uint32_t p = s.pixels[size_t(y) * s.width + x];
                 ink = ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;

@@ -1,0 +1,33 @@
+// The page view's selection state: the text selection on DVI pages (the
+// engine on the current page and what earlier pages of a selection carried
+// over) and the rectangle selected on a page image.
+#pragma once
+
+#include <vector>
+
+#include "base/String8.h"
+#include "dvilib/VrDviSelect.h"
+
+// A rectangle of the page image, in page pixels with the scroll positions
+// at its corners.
+struct ImageSelection {
+    int active = 0;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int scrollX1 = 0, scrollY1 = 0, scrollX2 = 0, scrollY2 = 0;
+    int page = 0;
+};
+
+struct ViewSelectionState {
+    VrDviSelect engine;
+    int column = 0;  // column selection mode
+    // Per page carried over (segment): its text, rectangles and zoom.
+    int segment = -1;
+    std::vector<String8> segmentText;
+    std::vector<std::vector<VrDviSelect::Rectangle>> segmentRects;
+    std::vector<double> segmentZoom;
+    int firstPage = -1, pageCount = 0;
+    int anchorX = 0, anchorY = 0;
+    ImageSelection image;
+    // The text selection's start and end indices (-1: none).
+    int start = -1, end = -1;
+};

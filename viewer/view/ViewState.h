@@ -1,0 +1,103 @@
+// Parts of the page view's state, each kept by the view as one member: the
+// margin modes, the magnifier, the notes on the page, the highlight words,
+// the pointer, the search and the thumbnails.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dvilib/VrDviSearch.h"
+#include "platform/core/CString.h"
+#include "platform/core/Geometry.h"
+#include "platform/core/WinTypes.h"
+#include "platform/gdi/DC.h"
+#include "viewer/document/ViewerDvi.h"
+
+class CGlassWnd;
+class CThumbnailView;
+class MarginDlg;
+
+// The margin modes' remembered fit sizes and the margin-adjust state.
+struct MarginState {
+    int dispMag = 0;
+    int fitWidth = 0, fitHeight = 0;
+    int adjust = 0, shift = 0;
+    int value = 0, lastFitMode = 0, dialogOpen = 0;
+    MarginDlg* dialog = nullptr;
+};
+
+// The magnifier glass.
+struct GlassState {
+    int shown = 0;
+    // The magnifier's page is not yet drawn for the shown page.
+    int stale = 0;
+    int width = 200, height = 200;
+    int sourceX = 0, sourceY = 0;
+    std::unique_ptr<CGlassWnd> wnd;
+};
+
+// The notes' icons on the page: the selected one, the one under the
+// pointer, and a note being dragged.
+struct NoteState {
+    int selected = -1;
+    int showIcons = 1;
+    CPoint windowPos{20, 48};
+    int underPointer = 0;
+    int dragging = 0;
+    int dragged = -1;
+    CPoint grabOffset{0, 0};
+    RECT dragOutline{0, 0, 0, 0};
+    int openedByHover = 0;
+};
+
+// Highlight words: rectangles per slot (pixels of the drawer's page), or on
+// Windows-font pages the characters per slot, for a page at a zoom.
+struct HighlightState {
+    std::vector<std::vector<RECT>> rects;
+    std::vector<std::vector<VrDviSearch::CharRecord>> chars;
+    int zoom = 0, page = -1;
+};
+
+// The pointer and the keyboard.
+struct PointerState {
+    CPoint pressPoint{0, 0};
+    CPoint pressPagePoint{0, 0};
+    int buttonDown = 0;
+    int contextMenuActive = 0;
+    int scrollDirection = 0;
+    int wheelRest = 0;
+    UINT lastKeyDown = 0;
+    UINT cursorId = 0;
+};
+
+// Search: the last text, direction (0 up, 1 down), case flag and the marks
+// of the hit shown.
+struct SearchState {
+    CString text;
+    int direction = 1;
+    int matchCase = 0;
+    std::vector<RECT> marks;
+    std::vector<VrDviSearch::CharRecord> chars;
+};
+
+// One entry per page, all 32-bit: the thumbnail's zoom (DispMag units), the
+// page index and its rectangle in the thumbnail strip.
+struct PageSizeEntry {
+    int32_t zoom, page, width, height, left, top, right, bottom;
+};
+
+// The thumbnails: the DC, bitmap and drawer DVI thumbnails are drawn with,
+// the DIB of the others, the table of the strip and the tab told of page
+// changes.
+struct ThumbnailState {
+    CDC dc;
+    CBitmap bitmap;
+    ViewerDviDrawer drawer;
+    std::vector<PageSizeEntry> table;
+    int serial = 0;  // changes whenever the table is rebuilt
+    std::vector<uint8_t> info;
+    std::unique_ptr<uint8_t[]> bits;
+    CThumbnailView* view = nullptr;
+    int memoryReported = 0;
+};
