@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include "platform/gdi/FontEngine.h"
 
@@ -144,18 +146,20 @@ std::optional<FaceRecord> RecordOf(FcPattern* p) {
     return r;
 }
 
+// The faces of a configuration (nullptr: the current one), read from its
+// font sets as they stand: listing them through FcFontList copies and hashes
+// every pattern, some milliseconds for the TeX trees' thousand faces. A face
+// is its file and index; one met again is skipped.
 void ListInto(FcConfig* config, std::vector<FaceRecord>& out) {
-    FcPattern* all = FcPatternCreate();
-    FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_WIDTH,
-                                       FC_SLANT, FC_SPACING, FC_SCALABLE, FC_OUTLINE, FC_VARIABLE,
-                                       FC_LANG, FC_FONTFORMAT, nullptr);
-    if (FcFontSet* set = FcFontList(config, all, os)) {
-        for (int i = 0; i < set->nfont; ++i)
-            if (auto r = RecordOf(set->fonts[i])) out.push_back(std::move(*r));
-        FcFontSetDestroy(set);
+    std::unordered_set<std::string> seen;
+    for (FcSetName which : {FcSetSystem, FcSetApplication}) {
+        FcFontSet* set = FcConfigGetFonts(config, which);
+        if (!set) continue;
+        for (int i = 0; i < set->nfont; ++i) {
+            std::optional<FaceRecord> r = RecordOf(set->fonts[i]);
+            if (r && seen.insert(r->file + '\n' + std::to_string(r->index)).second) out.push_back(std::move(*r));
+        }
     }
-    FcObjectSetDestroy(os);
-    FcPatternDestroy(all);
 }
 
 // Lower is better: slant first, then width, then weight; Type1 copies of a
@@ -226,14 +230,11 @@ void FontCatalog::Load() {
         ListInto(tex, texFaces);
     FcConfigDestroy(tex);
     // Skip files fontconfig lists already (through another path).
-    auto baseName = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
-    const size_t systemCount = installed_.size();
-    for (FaceRecord& r : texFaces) {
-        bool known = false;
-        for (size_t i = 0; i < systemCount && !known; ++i)
-            known = installed_[i].postscript == r.postscript && baseName(installed_[i].file) == baseName(r.file);
-        if (!known) installed_.push_back(std::move(r));
-    }
+    auto key = [](const FaceRecord& r) { return r.postscript + '/' + r.file.substr(r.file.rfind('/') + 1); };
+    std::unordered_set<std::string> system;
+    for (const FaceRecord& r : installed_) system.insert(key(r));
+    for (FaceRecord& r : texFaces)
+        if (!system.count(key(r))) installed_.push_back(std::move(r));
 }
 
 template <class F> void FontCatalog::ForEachFace(F&& f) {
