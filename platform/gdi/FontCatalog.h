@@ -53,9 +53,11 @@ public:
     // UTF-8 as it stands, anything else converted from code page 949.
     static std::string FaceNameToUtf8(std::string_view name);
 
+    // Lists the installed faces, once; every lookup does so first.
+    void Load();
+
 private:
     FontCatalog() = default;
-    void Load();
     template <class F> void ForEachFace(F&& f);
 
     bool loaded_ = false;
