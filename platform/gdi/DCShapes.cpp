@@ -253,7 +253,7 @@ COLORREF CDC::GetPixel(int x, int y) const {
 
 void CDC::FillRect(LPCRECT rc, HBRUSH brush) {
     auto obj = GdiHandles::GetAs<BrushData>(brush, OBJ_BRUSH);
-    auto g = Log("FillRect", rc ? *rc : RECT{}, GdiLog::Describe(obj.get()));
+    auto g = Log("FillRect", rc ? *rc : RECT{}, GdiLog::Object{obj.get()});
     if (!rc || !obj) return;
     CRect r(*rc);
     LPtoDP(&r);

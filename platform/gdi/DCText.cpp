@@ -64,6 +64,8 @@ std::string Utf16ToUtf8(const WCHAR* s, size_t n) {
 int Round(double v) { return int(std::lround(std::max(-1e9, std::min(1e9, v)))); }
 }  // namespace
 
+void GdiLog::Arg(std::ostringstream& o, const Text& t) { Arg(o, Utf16ToUtf8(t.s, t.n)); }
+
 std::shared_ptr<const FontInstance> CDC::CurrentFontInstance() const {
     auto* fd = static_cast<FontData*>(st_.font.get());
     LOGFONT lf = fd ? fd->font : LOGFONT();
@@ -136,7 +138,7 @@ void CDC::DrawMask(int ox, int oy, const FontInstance::Mask& m, uint32_t value, 
 }
 
 BOOL CDC::ExtTextOutW(int x, int y, UINT options, LPCRECT rc, const WCHAR* text, UINT count, const int* dx) {
-    auto g = Log("ExtTextOutW", x, y, options, rc ? *rc : RECT{}, Utf16ToUtf8(text ? text : u"", text ? count : 0));
+    auto g = Log("ExtTextOutW", x, y, options, rc ? *rc : RECT{}, GdiLog::Text{text ? text : u"", text ? count : 0});
     if (!px_ || (count && !text) || count > 0x10000) return FALSE;
     Region clipped;
     const Region* visp = &VisibleRegion();
