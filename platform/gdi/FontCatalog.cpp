@@ -48,6 +48,14 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The key of a name in the catalog's index: every name SameName finds equal
+// to it has the same key.
+std::string NameKey(std::string_view name) {
+    std::string key(name.substr(0, LF_FACESIZE - 1));
+    for (char& c : key) c = Lower(c);
+    return key;
+}
+
 // The Korean faces documents name (in English or Korean, with or without
 // the fixed-pitch "Che" form), and the faces of Debian's Korean font packages
 // that stand in for them, best first.
@@ -248,22 +256,36 @@ template <class F> void FontCatalog::ForEachFace(F&& f) {
             f(r);
 }
 
+void FontCatalog::Index() {
+    Load();
+    if (indexed_ && indexGeneration_ == generation_) return;
+    indexed_ = true;
+    indexGeneration_ = generation_;
+    byFamily_.clear();
+    byPostScript_.clear();
+    ForEachFace([&](const FaceRecord& r) {
+        for (const std::string& family : r.families) byFamily_[NameKey(family)].push_back({&r, &family});
+        if (!r.postscript.empty()) byPostScript_[NameKey(r.postscript)].push_back({&r, &r.postscript});
+    });
+}
+
 std::vector<FontCatalog::Match> FontCatalog::Find(std::string_view rawName, int weight, bool italic) {
     std::vector<Match> out;
     std::string name = FaceNameToUtf8(rawName);
     if (name.empty()) return out;
+    Index();
+    const std::string key = NameKey(name);
+    // Each face once, under the first of its families that matches.
+    if (auto it = byFamily_.find(key); it != byFamily_.end())
+        for (const Named& n : it->second)
+            if ((out.empty() || out.back().face != n.face) && SameName(name, *n.name)) out.push_back({n.face, *n.name});
+    // Else the face of that PostScript name, TrueType or CFF before Type1.
     const FaceRecord* byPostScript = nullptr;
-    ForEachFace([&](const FaceRecord& r) {
-        for (const std::string& family : r.families)
-            if (SameName(name, family)) {
-                out.push_back({&r, family});
-                return;
-            }
-        if (!r.postscript.empty() && SameName(name, r.postscript) &&
-            (!byPostScript || (byPostScript->type1 && !r.type1)))
-            byPostScript = &r;
-    });
-    if (out.empty() && byPostScript) out.push_back({byPostScript, byPostScript->postscript});
+    if (auto it = byPostScript_.find(key); out.empty() && it != byPostScript_.end())
+        for (const Named& n : it->second)
+            if (SameName(name, *n.name) && (!byPostScript || (byPostScript->type1 && !n.face->type1)))
+                byPostScript = n.face;
+    if (byPostScript) out.push_back({byPostScript, byPostScript->postscript});
     std::stable_sort(out.begin(), out.end(), [&](const Match& a, const Match& b) {
         return Distance(*a.face, weight, italic) < Distance(*b.face, weight, italic);
     });
