@@ -119,6 +119,17 @@ void CDC::DrawMask(int ox, int oy, const FontInstance::Mask& m, uint32_t value, 
                     }
                     continue;
                 }
+                if (dst.Bpp() == 1) {
+                    // A page's text: the pixels at least half covered take the value.
+                    uint8_t* row = dst.Row(y);
+                    const bool on = value & 1;
+                    for (int x = x0; x < x1; ++x) {
+                        if (a[x - bl] < 128) continue;
+                        const uint8_t bit = uint8_t(0x80 >> (x & 7));
+                        row[x >> 3] = on ? uint8_t(row[x >> 3] | bit) : uint8_t(row[x >> 3] & ~bit);
+                    }
+                    continue;
+                }
                 for (int x = x0; x < x1; ++x) {
                     int al = a[x - bl];
                     if (!al) continue;
