@@ -259,7 +259,7 @@ std::shared_ptr<GdiObject> CDC::SelectAny(const std::shared_ptr<GdiObject>& obj)
 
 HGDIOBJ CDC::SelectObject(HGDIOBJ h) {
     auto obj = GdiHandles::Get(h);
-    auto g = Log("SelectObject", GdiLog::Describe(obj.get()));
+    auto g = Log("SelectObject", GdiLog::Object{obj.get()});
     if (!obj) return nullptr;
     if (obj->type == OBJ_REGION) {
         CRgn* r = CRgn::FromHandle(h);
@@ -299,7 +299,7 @@ CPalette* CDC::GetCurrentPalette() const { return CPalette::FromHandle(st_.palet
 
 HPALETTE CDC::SelectPalette(HPALETTE pal, BOOL) {
     auto obj = GdiHandles::GetAs<PaletteData>(pal, OBJ_PAL);
-    auto g = Log("SelectPalette", GdiLog::Describe(obj.get()));
+    auto g = Log("SelectPalette", GdiLog::Object{obj.get()});
     if (!obj) return nullptr;
     auto old = SelectAny(obj);
     return old ? old.get() : nullptr;

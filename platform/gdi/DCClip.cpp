@@ -25,7 +25,7 @@ int CDC::SelectClipRgn(CRgn* rgn) { return SelectClipRgn(rgn, RGN_COPY); }
 
 int CDC::SelectClipRgn(CRgn* rgn, int mode) {
     Region* r = rgn ? rgn->GetRegion() : nullptr;
-    auto g = Log("SelectClipRgn", r ? GdiLog::Describe(GdiHandles::Get(rgn->m_hObject).get()) : std::string("null"), mode);
+    auto g = Log("SelectClipRgn", GdiLog::Object{r ? GdiHandles::Get(rgn->m_hObject).get() : nullptr}, mode);
     if (!r) {
         if (mode != RGN_COPY) return ERROR;
         st_.hasClip = false;

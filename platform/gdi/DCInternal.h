@@ -133,6 +133,17 @@ void Arg(std::ostringstream& o, const T& v) {
     }
 }
 std::string Describe(const GdiObject* obj);
+// An object as a call's argument, described only when the call is logged.
+struct Object {
+    const GdiObject* obj;
+};
+inline void Arg(std::ostringstream& o, const Object& a) { Arg(o, Describe(a.obj)); }
+// UTF-16 text as a call's argument, converted only when the call is logged.
+struct Text {
+    const WCHAR* s;
+    size_t n;
+};
+void Arg(std::ostringstream& o, const Text& t);
 }  // namespace GdiLog
 
 template <class... A>

@@ -164,6 +164,17 @@ BOOL CDC::Rectangle(int l, int t, int r, int b) {
     auto g = Log("Rectangle", l, t, r, b);
     double L, T, R, B;
     PointList p = BoxDev(l, t, r, b, &L, &T, &R, &B);
+    auto* pen = static_cast<PenData*>(st_.pen.get());
+    if (!st_.inPath && (!pen || (int(pen->pen.lopnStyle) & PS_STYLE_MASK) == PS_NULL)) {
+        // Without an outline the inside is the box's rows T..B-1 and columns
+        // L..R-1, as the polygon filler finds them.
+        const CRect clip = VisibleRegion().Bounds();
+        auto held = [](double v) { return int(std::max(-1e7, std::min(1e7, v))); };
+        const CRect box(std::max(held(L), int(clip.left)), std::max(held(T), int(clip.top)),
+                        std::min(held(R), int(clip.right)), std::min(held(B), int(clip.bottom)));
+        if (box.left < box.right && box.top < box.bottom) PaintShape(Region(box), MakeBrush(st_.brush), true);
+        return TRUE;
+    }
     Shape(p, true, true);
     return TRUE;
 }
@@ -253,7 +264,7 @@ COLORREF CDC::GetPixel(int x, int y) const {
 
 void CDC::FillRect(LPCRECT rc, HBRUSH brush) {
     auto obj = GdiHandles::GetAs<BrushData>(brush, OBJ_BRUSH);
-    auto g = Log("FillRect", rc ? *rc : RECT{}, GdiLog::Describe(obj.get()));
+    auto g = Log("FillRect", rc ? *rc : RECT{}, GdiLog::Object{obj.get()});
     if (!rc || !obj) return;
     CRect r(*rc);
     LPtoDP(&r);

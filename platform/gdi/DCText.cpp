@@ -64,6 +64,8 @@ std::string Utf16ToUtf8(const WCHAR* s, size_t n) {
 int Round(double v) { return int(std::lround(std::max(-1e9, std::min(1e9, v)))); }
 }  // namespace
 
+void GdiLog::Arg(std::ostringstream& o, const Text& t) { Arg(o, Utf16ToUtf8(t.s, t.n)); }
+
 std::shared_ptr<const FontInstance> CDC::CurrentFontInstance() const {
     auto* fd = static_cast<FontData*>(st_.font.get());
     LOGFONT lf = fd ? fd->font : LOGFONT();
@@ -117,6 +119,17 @@ void CDC::DrawMask(int ox, int oy, const FontInstance::Mask& m, uint32_t value, 
                     }
                     continue;
                 }
+                if (dst.Bpp() == 1) {
+                    // A page's text: the pixels at least half covered take the value.
+                    uint8_t* row = dst.Row(y);
+                    const bool on = value & 1;
+                    for (int x = x0; x < x1; ++x) {
+                        if (a[x - bl] < 128) continue;
+                        const uint8_t bit = uint8_t(0x80 >> (x & 7));
+                        row[x >> 3] = on ? uint8_t(row[x >> 3] | bit) : uint8_t(row[x >> 3] & ~bit);
+                    }
+                    continue;
+                }
                 for (int x = x0; x < x1; ++x) {
                     int al = a[x - bl];
                     if (!al) continue;
@@ -136,7 +149,7 @@ void CDC::DrawMask(int ox, int oy, const FontInstance::Mask& m, uint32_t value, 
 }
 
 BOOL CDC::ExtTextOutW(int x, int y, UINT options, LPCRECT rc, const WCHAR* text, UINT count, const int* dx) {
-    auto g = Log("ExtTextOutW", x, y, options, rc ? *rc : RECT{}, Utf16ToUtf8(text ? text : u"", text ? count : 0));
+    auto g = Log("ExtTextOutW", x, y, options, rc ? *rc : RECT{}, GdiLog::Text{text ? text : u"", text ? count : 0});
     if (!px_ || (count && !text) || count > 0x10000) return FALSE;
     Region clipped;
     const Region* visp = &VisibleRegion();

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include "platform/gdi/FontEngine.h"
 
@@ -44,6 +46,14 @@ bool SameName(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (Lower(a[i]) != Lower(b[i])) return false;
     return true;
+}
+
+// The key of a name in the catalog's index: every name SameName finds equal
+// to it has the same key.
+std::string NameKey(std::string_view name) {
+    std::string key(name.substr(0, LF_FACESIZE - 1));
+    for (char& c : key) c = Lower(c);
+    return key;
 }
 
 // The Korean faces documents name (in English or Korean, with or without
@@ -144,18 +154,20 @@ std::optional<FaceRecord> RecordOf(FcPattern* p) {
     return r;
 }
 
+// The faces of a configuration (nullptr: the current one), read from its
+// font sets as they stand: listing them through FcFontList copies and hashes
+// every pattern, some milliseconds for the TeX trees' thousand faces. A face
+// is its file and index; one met again is skipped.
 void ListInto(FcConfig* config, std::vector<FaceRecord>& out) {
-    FcPattern* all = FcPatternCreate();
-    FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_WIDTH,
-                                       FC_SLANT, FC_SPACING, FC_SCALABLE, FC_OUTLINE, FC_VARIABLE,
-                                       FC_LANG, FC_FONTFORMAT, nullptr);
-    if (FcFontSet* set = FcFontList(config, all, os)) {
-        for (int i = 0; i < set->nfont; ++i)
-            if (auto r = RecordOf(set->fonts[i])) out.push_back(std::move(*r));
-        FcFontSetDestroy(set);
+    std::unordered_set<std::string> seen;
+    for (FcSetName which : {FcSetSystem, FcSetApplication}) {
+        FcFontSet* set = FcConfigGetFonts(config, which);
+        if (!set) continue;
+        for (int i = 0; i < set->nfont; ++i) {
+            std::optional<FaceRecord> r = RecordOf(set->fonts[i]);
+            if (r && seen.insert(r->file + '\n' + std::to_string(r->index)).second) out.push_back(std::move(*r));
+        }
     }
-    FcObjectSetDestroy(os);
-    FcPatternDestroy(all);
 }
 
 // Lower is better: slant first, then width, then weight; Type1 copies of a
@@ -226,14 +238,11 @@ void FontCatalog::Load() {
         ListInto(tex, texFaces);
     FcConfigDestroy(tex);
     // Skip files fontconfig lists already (through another path).
-    auto baseName = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
-    const size_t systemCount = installed_.size();
-    for (FaceRecord& r : texFaces) {
-        bool known = false;
-        for (size_t i = 0; i < systemCount && !known; ++i)
-            known = installed_[i].postscript == r.postscript && baseName(installed_[i].file) == baseName(r.file);
-        if (!known) installed_.push_back(std::move(r));
-    }
+    auto key = [](const FaceRecord& r) { return r.postscript + '/' + r.file.substr(r.file.rfind('/') + 1); };
+    std::unordered_set<std::string> system;
+    for (const FaceRecord& r : installed_) system.insert(key(r));
+    for (FaceRecord& r : texFaces)
+        if (!system.count(key(r))) installed_.push_back(std::move(r));
 }
 
 template <class F> void FontCatalog::ForEachFace(F&& f) {
@@ -247,22 +256,36 @@ template <class F> void FontCatalog::ForEachFace(F&& f) {
             f(r);
 }
 
+void FontCatalog::Index() {
+    Load();
+    if (indexed_ && indexGeneration_ == generation_) return;
+    indexed_ = true;
+    indexGeneration_ = generation_;
+    byFamily_.clear();
+    byPostScript_.clear();
+    ForEachFace([&](const FaceRecord& r) {
+        for (const std::string& family : r.families) byFamily_[NameKey(family)].push_back({&r, &family});
+        if (!r.postscript.empty()) byPostScript_[NameKey(r.postscript)].push_back({&r, &r.postscript});
+    });
+}
+
 std::vector<FontCatalog::Match> FontCatalog::Find(std::string_view rawName, int weight, bool italic) {
     std::vector<Match> out;
     std::string name = FaceNameToUtf8(rawName);
     if (name.empty()) return out;
+    Index();
+    const std::string key = NameKey(name);
+    // Each face once, under the first of its families that matches.
+    if (auto it = byFamily_.find(key); it != byFamily_.end())
+        for (const Named& n : it->second)
+            if ((out.empty() || out.back().face != n.face) && SameName(name, *n.name)) out.push_back({n.face, *n.name});
+    // Else the face of that PostScript name, TrueType or CFF before Type1.
     const FaceRecord* byPostScript = nullptr;
-    ForEachFace([&](const FaceRecord& r) {
-        for (const std::string& family : r.families)
-            if (SameName(name, family)) {
-                out.push_back({&r, family});
-                return;
-            }
-        if (!r.postscript.empty() && SameName(name, r.postscript) &&
-            (!byPostScript || (byPostScript->type1 && !r.type1)))
-            byPostScript = &r;
-    });
-    if (out.empty() && byPostScript) out.push_back({byPostScript, byPostScript->postscript});
+    if (auto it = byPostScript_.find(key); out.empty() && it != byPostScript_.end())
+        for (const Named& n : it->second)
+            if (SameName(name, *n.name) && (!byPostScript || (byPostScript->type1 && !n.face->type1)))
+                byPostScript = n.face;
+    if (byPostScript) out.push_back({byPostScript, byPostScript->postscript});
     std::stable_sort(out.begin(), out.end(), [&](const Match& a, const Match& b) {
         return Distance(*a.face, weight, italic) < Distance(*b.face, weight, italic);
     });

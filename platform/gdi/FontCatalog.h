@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/WinTypes.h"
@@ -53,9 +54,11 @@ public:
     // UTF-8 as it stands, anything else converted from code page 949.
     static std::string FaceNameToUtf8(std::string_view name);
 
+    // Lists the installed faces, once; every lookup does so first.
+    void Load();
+
 private:
     FontCatalog() = default;
-    void Load();
     template <class F> void ForEachFace(F&& f);
 
     bool loaded_ = false;
@@ -66,4 +69,16 @@ private:
     };
     std::vector<AddedFile> added_;
     uint64_t generation_ = 0;
+
+    // The faces by family and by PostScript name, in the order the faces
+    // are walked; keyed by the name in ASCII lower case, cut to fit
+    // lfFaceName. Made again when the set of faces changes.
+    struct Named {
+        const FaceRecord* face;
+        const std::string* name;
+    };
+    void Index();
+    bool indexed_ = false;
+    uint64_t indexGeneration_ = 0;
+    std::unordered_map<std::string, std::vector<Named>> byFamily_, byPostScript_;
 };

@@ -8,8 +8,10 @@
 #include <climits>
 #include <cstring>
 #include <list>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -254,6 +256,25 @@ bool HasFace(const char* family) {
     if (!family || !*family) return false;
     std::lock_guard lock(FontLibrary::Mutex());
     return !FontCatalog::Instance().Find(family, FW_NORMAL, false).empty();
+}
+
+void PrepareFaces() {
+    // Joined at exit: a listing still under way ends before the lock goes.
+    struct Preparer {
+        std::thread thread;
+        ~Preparer() {
+            if (thread.joinable()) thread.join();
+        }
+    };
+    FontLibrary::Mutex();  // made before, so destroyed after, the preparer
+    static Preparer preparer;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        preparer.thread = std::thread([] {
+            std::lock_guard lock(FontLibrary::Mutex());
+            FontCatalog::Instance().Load();
+        });
+    });
 }
 
 int AddFontResource(const char* path) {

@@ -112,6 +112,11 @@ std::shared_ptr<const FontInstance> Resolve(const LOGFONT& lf);
 // value of the callback, or 0 when nothing was enumerated.
 int EnumFontFamilies(const char* family, FONTENUMPROC proc, LPARAM data);
 
+// Starts listing the installed faces on a thread of its own (once per
+// process), for a program to call early in its start: the first Resolve or
+// enumeration then finds them listed, or waits for the listing to end.
+void PrepareFaces();
+
 // Faces of a font file, added for the run of this process; the number of
 // faces added (0 on failure). RemoveFontResource takes them away again.
 int AddFontResource(const char* path);

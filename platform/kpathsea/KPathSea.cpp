@@ -78,7 +78,14 @@ void KPathSea::LoadKPathSeaDLLInit(const char* dllPath, const char* programName)
     m_library = handle;
 }
 
+void KPathSea::PrepareLookups() {
+    if (!m_library || m_preparer.joinable()) return;
+    // Any TFM lookup reads the configuration and the file lists.
+    m_preparer = std::thread([this] { KPSEFindTfm("cmr10.tfm"); });
+}
+
 void KPathSea::UnloadKPathSeaDLL() {
+    if (m_preparer.joinable()) m_preparer.join();
     std::lock_guard<std::mutex> lock(KpseMutex());
     if (!m_library) return;
     dlclose(m_library);

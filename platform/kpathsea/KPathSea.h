@@ -3,6 +3,8 @@
 // program. Calls are serialised: the library keeps global state.
 #pragma once
 
+#include <thread>
+
 // The system's kpathsea library; dlopen's search order finds it when no
 // folder is given.
 inline constexpr const char kKPathSeaLibraryName[] = "libkpathsea.so.6";
@@ -22,6 +24,11 @@ public:
     void LoadKPathSeaDLLInit(const char* dllPath, const char* programName);
     void UnloadKPathSeaDLL();
     int IsKPathSeaDLLLoaded() const { return m_library != nullptr; }
+    // Starts kpathsea's own start-up (its configuration and file lists, read
+    // by the first lookup) on a thread of its own: the first lookup a
+    // document makes then finds it done, or waits for it. Unloading waits
+    // for that thread.
+    void PrepareLookups();
 
     // Full path of the TFM file fileName ("cmr10.tfm"), or null when it is not
     // found or nothing is loaded. The text stays valid on the calling thread
@@ -37,4 +44,5 @@ private:
 
     void* m_library; // dlopen handle; null when not loaded
     Api* m_api;
+    std::thread m_preparer;
 };

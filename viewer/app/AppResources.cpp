@@ -105,6 +105,8 @@ int CVrViewerApp::LoadExternalResources(BOOL bLoad) {
 
     std::string kpathsea = std::string(m_kpathseaDir.c_str()) + kKPathSeaLibraryName;
     m_kpathsea.LoadKPathSeaDLLInit(kpathsea.c_str(), nullptr);
+    // Its first lookup reads its file lists: done while the document's window is made.
+    m_kpathsea.PrepareLookups();
 
     // The library is found by its name; its resource path is the setting, or
     // (empty) the library's own. It loads with the first picture or

@@ -14,6 +14,7 @@
 
 #include "dvilib/SharedBlock.h"
 #include "dvilib/VrDviError.h"
+#include "platform/gdi/FontEngine.h"
 #include "platform/sys/InstanceLock.h"
 #include "platform/sys/NamedBlock.h"
 #include "platform/sys/Registry.h"
@@ -119,6 +120,9 @@ BOOL CVrViewerApp::InitInstance() {
     m_instanceLock = std::make_unique<sys::InstanceLock>(kInstanceName);
     switch (m_instanceLock->Acquire()) {
     case sys::InstanceLock::State::Acquired: {
+        // The faces are listed while the windows are made: the first text
+        // drawn needs them.
+        FontEngine::PrepareFaces();
         if (!m_instanceLock->Listening())
             std::fprintf(stderr, "VrViewer: no hand-over socket could be made at %s: later starts cannot pass "
                                  "their documents to this viewer\n",

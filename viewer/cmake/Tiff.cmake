@@ -1,3 +1,21 @@
-# TIFF pages are decoded with libtiff.
+# TIFF pages are decoded with libtiff, which platform/pictures loads when the
+# first TIFF page is opened. Tests and fuzz targets that write or read TIFF
+# files themselves (those including tiffio.h) link the library.
 find_package(TIFF REQUIRED)
-target_link_libraries(VrViewerCore PUBLIC TIFF::TIFF)
+function(veloran_link_tiff_users)
+  file(GLOB sources ${CMAKE_CURRENT_SOURCE_DIR}/*/tests/*Test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*/fuzz/*Fuzz.cpp)
+  foreach(src ${sources})
+    file(STRINGS ${src} uses REGEX "#include <tiffio.h>")
+    if(NOT uses)
+      continue()
+    endif()
+    get_filename_component(name ${src} NAME_WE)
+    get_filename_component(kindDir ${src} DIRECTORY)
+    get_filename_component(folderDir ${kindDir} DIRECTORY)
+    get_filename_component(folder ${folderDir} NAME)
+    if(TARGET viewer_${folder}_${name})
+      target_link_libraries(viewer_${folder}_${name} PRIVATE TIFF::TIFF)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL veloran_link_tiff_users)

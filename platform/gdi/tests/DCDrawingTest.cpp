@@ -1,6 +1,9 @@
 // Mapping modes, paths, brushes, shapes and palettes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "platform/gdi/DC.h"
 #include "platform/gdi/PixelBuffer.h"
 
@@ -195,6 +198,51 @@ TEST(DCDrawing, HatchAndPatternBrushes) {
     dc->SetBrushOrg(1, 0);
     dc->FillRect(&r, &pattern);
     EXPECT_EQ(At(*dc, 0, 0), kBlue);
+}
+
+// A rectangle without an outline fills what the polygon of its inside
+// (right and bottom edges one pixel in) fills: clipped, moved by the
+// viewport, reversed, empty, with a hatch and a raster operation.
+TEST(DCDrawing, RectangleWithoutPenFillsThePolygonOfItsInside) {
+    struct Case {
+        RECT r;
+        RECT clip;
+        POINT origin;
+        int rop2;
+        bool hatched;
+    } cases[] = {
+        {{2, 3, 12, 9}, {0, 0, 16, 16}, {0, 0}, R2_COPYPEN, false},
+        {{-5, -4, 30, 25}, {3, 2, 11, 13}, {0, 0}, R2_COPYPEN, false},
+        {{12, 9, 2, 3}, {0, 0, 16, 16}, {0, 0}, R2_COPYPEN, false},
+        {{4, 4, 5, 9}, {0, 0, 16, 16}, {0, 0}, R2_COPYPEN, false},
+        {{4, 4, 4, 9}, {0, 0, 16, 16}, {0, 0}, R2_COPYPEN, false},
+        {{1, 1, 10, 10}, {0, 0, 16, 16}, {3, -2}, R2_XORPEN, false},
+        {{0, 0, 16, 16}, {2, 2, 14, 14}, {0, 0}, R2_COPYPEN, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.r.left << "," << c.r.top << "," << c.r.right << "," << c.r.bottom);
+        std::unique_ptr<CDC> dcs[2] = {CreateMemoryDC(16, 16, 32), CreateMemoryDC(16, 16, 32)};
+        CBrush solid, hatch;
+        solid.CreateSolidBrush(kRed);
+        hatch.CreateHatchBrush(HS_DIAGCROSS, kRed);
+        for (auto& dc : dcs) {
+            dc->FillSolidRect(0, 0, 16, 16, kBlue);
+            dc->SelectStockObject(NULL_PEN);
+            dc->SelectObject(c.hatched ? &hatch : &solid);
+            dc->SetROP2(c.rop2);
+            dc->SetViewportOrg(c.origin.x, c.origin.y);
+            dc->IntersectClipRect(c.clip.left - c.origin.x, c.clip.top - c.origin.y, c.clip.right - c.origin.x,
+                                  c.clip.bottom - c.origin.y);
+        }
+        dcs[0]->Rectangle(c.r.left, c.r.top, c.r.right, c.r.bottom);
+        const int l = std::min(c.r.left, c.r.right), r = std::max(c.r.left, c.r.right);
+        const int t = std::min(c.r.top, c.r.bottom), b = std::max(c.r.top, c.r.bottom);
+        const int ir = std::max(l, r - 1), ib = std::max(t, b - 1);  // an empty box stays empty
+        const POINT inside[4] = {{l, t}, {ir, t}, {ir, ib}, {l, ib}};
+        dcs[1]->Polygon(inside, 4);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) ASSERT_EQ(At(*dcs[0], x, y), At(*dcs[1], x, y)) << x << "," << y;
+    }
 }
 
 TEST(DCDrawing, DottedPensAndXorLines) {

@@ -221,6 +221,29 @@ TEST(DCText, EveryDepthAndTheClip) {
     }
 }
 
+// A 1-bit surface takes the glyph pixels at least half covered, in either
+// colour, as an 8-bit surface does.
+TEST(DCText, OneBitSurfaceMatchesTheIndexedOne) {
+    for (COLORREF ink : {RGB(0, 0, 0), RGB(255, 255, 255)}) {
+        const COLORREF paper = ink ? RGB(0, 0, 0) : RGB(255, 255, 255);
+        Text mono(90, 40, -22, 300, "DejaVu Serif", 1), indexed(90, 40, -22, 300, "DejaVu Serif", 8);
+        for (Text* t : {&mono, &indexed}) {
+            t->dc->FillSolidRect(0, 0, 90, 40, paper);
+            t->dc->SetTextColor(ink);
+            t->dc->IntersectClipRect(3, 0, 71, 40);
+            t->dc->TextOut(1, 22, "Tex gq", 6);
+        }
+        int inked = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 90; ++x) {
+                const bool a = mono.dc->GetPixel(x, y) == ink, b = indexed.dc->GetPixel(x, y) == ink;
+                ASSERT_EQ(a, b) << x << "," << y << " ink " << ink;
+                inked += a;
+            }
+        EXPECT_GT(inked, 50) << ink;
+    }
+}
+
 TEST(DCText, TransparentBackgroundAndOpaqueRectangle) {
     Text t(60, 40, -16);
     t.dc->SetBkColor(kBlue);

@@ -99,3 +99,24 @@ TEST(KPathSea, ConcurrentLookupsKeepTheirOwnResults) {
 }
 
 } // namespace
+
+TEST(KPathSea, PreparedLookupsAnswerAndUnloadWaitsForThePreparation) {
+    {
+        KPathSea kpse;
+        kpse.LoadKPathSeaDLLInit(kKPathSeaLibraryName, nullptr);
+        ASSERT_TRUE(kpse.IsKPathSeaDLLLoaded());
+        kpse.PrepareLookups();
+        kpse.PrepareLookups();  // one preparation at a time
+        const char* found = kpse.KPSEFindTfm("cmsy10.tfm");
+        ASSERT_NE(found, nullptr);
+        EXPECT_TRUE(EndsWith(found, "/cmsy10.tfm")) << found;
+        // Unloading while the preparation may still run, and loading again.
+        kpse.UnloadKPathSeaDLL();
+        EXPECT_EQ(kpse.KPSEFindTfm("cmsy10.tfm"), nullptr);
+        kpse.LoadKPathSeaDLLInit(kKPathSeaLibraryName, nullptr);
+        kpse.PrepareLookups();
+    }  // destroyed while preparing
+    KPathSea idle;
+    idle.PrepareLookups();  // nothing loaded: nothing to prepare
+    EXPECT_EQ(idle.KPSEFindTfm("cmr10.tfm"), nullptr);
+}
