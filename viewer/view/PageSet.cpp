@@ -287,7 +287,7 @@ bool DviPages::Paint(CDC& dc, const RECT& area, const ViewStatus& vs) {
                            vs.scrollY);
     // The rule and corner go over the page's edge as well.
     v.PaintFrame(dc, area, vs, false);
-    v.DrawTextHighlights(dc, vs);
+    DrawHighlights(dc, vs);
     v.PaintOverlays(dc, area, vs);
     v.PaintNotes(dc, vs);
     return true;

@@ -165,6 +165,11 @@ private:
     // Scrolls to the tag the drawer found.
     void ScrollToTarget(const Area& area);
 
+    // The document's highlight words on the shown page, in their slots'
+    // colours (ViewHighlights.cpp); on the glass's page bitmap.
+    void DrawHighlights(CDC& dc, const ViewStatus& vs);
+    void DrawGlassHighlights();
+
     // The surface's drawer closed and its bitmap made afresh at its size.
     bool RecreateSurfaceBitmap(PageSurface& surface, int mono);
     // Closes the surface's drawer and opens it on the current page (reader

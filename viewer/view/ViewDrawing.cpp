@@ -70,7 +70,7 @@ int DviPages::DrawTextSlice(PageSurface& surface, Clock::duration budget) {
             if (surface.drawer.Draw(surface.sliceLength)) {
                 surface.textDone = 1;
                 surface.textPassEnded = 1;
-                if (&surface == &m_view.m_glassSurface) m_view.DrawGlassHighlights();
+                if (&surface == &m_view.m_glassSurface) DrawGlassHighlights();
             }
         } catch (const std::exception& e) {
             DrawFailed(surface, e.what());
@@ -164,7 +164,7 @@ int DviPages::DrawNextPart() {
     DrawPictures(glass, drawn, end);
     if (!tried) {
         if (end) glass.picturesTried = 1;
-        if (end) v.DrawGlassHighlights();
+        if (end) DrawGlassHighlights();
         return 1;
     }
     return 0;

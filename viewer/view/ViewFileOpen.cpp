@@ -4,15 +4,10 @@
 #include "viewer/view/VrViewerView.h"
 
 void CVrViewerView::MapFileCommands() {
-    MapCommand(ID_FILE_OPEN, &CVrViewerView::OnFileOpen);
+    MapCommand(ID_FILE_OPEN, [] {
+        if (auto* app = CVrViewerAppBase::Get()) app->OnFileOpen();
+    });
     // The document saves; the view knows whether there are pages to save.
-    MapUpdateUI(ID_FILE_SAVE_AS, &CVrViewerView::OnUpdateFileSaveAs);
-}
-
-void CVrViewerView::OnUpdateFileSaveAs(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(GetDocument() && m_status.page < m_pageCount);
-}
-
-void CVrViewerView::OnFileOpen() {
-    if (auto* app = CVrViewerAppBase::Get()) app->OnFileOpen();
+    MapUpdateUI(ID_FILE_SAVE_AS,
+                [this](CCmdUI* pCmdUI) { pCmdUI->Enable(GetDocument() && m_status.page < m_pageCount); });
 }

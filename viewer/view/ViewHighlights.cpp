@@ -10,27 +10,28 @@
 #include "dvilib/VrDviSearch.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/view/GlassWnd.h"
+#include "viewer/view/PageSet.h"
+#include "viewer/view/PageSurface.h"
 #include "viewer/view/VrViewerView.h"
 
 namespace {
 constexpr size_t kMaxHighlightRects = 1024;
-}
 
-bool CVrViewerView::HasHighlightWords() {
-    CVrViewerDoc* doc = GetDocument();
+bool HasHighlightWords(const CVrViewerDoc* doc) {
     if (!doc) return false;
     for (const HighlightSlot& s : doc->m_params.highlights)
         if (s.active && s.length > 0) return true;
     return false;
 }
 
-void CVrViewerView::FindHighlightWords(VrDviDrawer& drawer, std::vector<std::vector<RECT>>& rects,
-                                       std::vector<std::vector<VrDviSearch::CharRecord>>& chars) {
+// Highlight words on page: rectangles per slot (pixels of the drawer's
+// page), or on Windows-font pages the characters per slot.
+void FindHighlightWords(CVrViewerDoc* doc, VrDvi* reader, int page, VrDviDrawer& drawer,
+                        std::vector<std::vector<RECT>>& rects,
+                        std::vector<std::vector<VrDviSearch::CharRecord>>& chars) {
     rects.assign(kHighlightSlots, {});
     chars.assign(kHighlightSlots, {});
-    CVrViewerDoc* doc = GetDocument();
-    VrDvi* reader = Reader();
-    if (!doc || !reader || m_status.page < 0 || m_status.page >= reader->GetNPage()) return;
+    if (!doc || !reader || page < 0 || page >= reader->GetNPage()) return;
     const bool winFont = drawer.IsWinFont() != 0;
     if (!winFont && drawer.GethFactor() <= 0) return;
     for (int i = 0; i < kHighlightSlots; ++i) {
@@ -43,8 +44,7 @@ void CVrViewerView::FindHighlightWords(VrDviDrawer& drawer, std::vector<std::vec
         VrDviSearch search(winFont ? 1 : 0);
         try {
             // The "i" form finds the words in any case.
-            if (!search.FindString(wide.data(), reader, slot.mode == 2 ? 0 : 1, m_status.page, m_status.page))
-                continue;
+            if (!search.FindString(wide.data(), reader, slot.mode == 2 ? 0 : 1, page, page)) continue;
         } catch (...) {
             continue;  // a page that cannot be read has nothing to mark
         }
@@ -58,10 +58,30 @@ void CVrViewerView::FindHighlightWords(VrDviDrawer& drawer, std::vector<std::vec
             }
         }
     }
-    RemoveHighlightOverlaps(rects);
+    CVrViewerView::RemoveHighlightOverlaps(rects);
 }
 
-void CVrViewerView::FindHighlightWords() { FindHighlightWords(m_pageSurface.drawer, m_highlights.rects, m_highlights.chars); }
+// The slots' rectangles filled with R2_MERGEPEN in their colours, the page
+// origin at (ox, oy).
+void FillHighlightRects(CDC& dc, const CVrViewerDoc& doc, const std::vector<std::vector<RECT>>& rects, int ox,
+                        int oy) {
+    const int oldRop = dc.SetROP2(R2_MERGEPEN);
+    CGdiObject* oldPen = dc.SelectStockObject(NULL_PEN);
+    for (size_t i = 0; i < rects.size() && i < size_t(kHighlightSlots); ++i) {
+        const HighlightSlot& s = doc.m_params.highlights[i];
+        CBrush brush(RGB(s.red, s.green, s.blue));
+        CBrush* oldBrush = dc.SelectObject(&brush);
+        for (const RECT& r : rects[i]) {
+            if (r.left < 0 && r.right < 0) continue; // covered by another slot
+            // Rectangle leaves out the right and bottom edges without a pen.
+            dc.Rectangle(r.left + ox, r.top + oy, r.right + ox + 1, r.bottom + oy + 1);
+        }
+        dc.SelectObject(oldBrush);
+    }
+    dc.SelectObject(oldPen);
+    dc.SetROP2(oldRop);
+}
+} // namespace
 
 void CVrViewerView::RedrawHitCharacters(CDC& dc, VrDviDrawer& drawer, const std::vector<VrDviSearch::CharRecord>& chars,
                                         COLORREF colour, int weight, int ox, int oy) {
@@ -92,71 +112,60 @@ void CVrViewerView::RedrawHitCharacters(CDC& dc, VrDviDrawer& drawer, const std:
     dc.RestoreDC(saved);
 }
 
-void CVrViewerView::DrawTextHighlights(CDC& dc, const ViewStatus& vs) {
-    CVrViewerDoc* doc = GetDocument();
-    if (!doc || !HasHighlightWords()) return;
+void DviPages::DrawHighlights(CDC& dc, const ViewStatus& vs) {
+    CVrViewerView& v = m_view;
+    CVrViewerDoc* doc = v.GetDocument();
+    if (!HasHighlightWords(doc)) return;
+    HighlightState& h = v.m_highlights;
+    PageSurface& surface = v.m_pageSurface;
+    const auto findWords = [&] {
+        FindHighlightWords(doc, v.Reader(), v.m_status.page, surface.drawer, h.rects, h.chars);
+    };
     const int ox = -vs.scrollX, oy = vs.topOffset - vs.scrollY;
-    if (m_pageSurface.drawer.IsWinFont()) {
+    if (surface.drawer.IsWinFont()) {
         // Characters are redrawn, found anew for every paint.
-        FindHighlightWords();
-        m_highlights.zoom = vs.DispMag;
-        m_highlights.page = vs.page;
-        for (size_t i = 0; i < m_highlights.chars.size(); ++i) {
+        findWords();
+        h.zoom = vs.DispMag;
+        h.page = vs.page;
+        for (size_t i = 0; i < h.chars.size(); ++i) {
             const HighlightSlot& s = doc->m_params.highlights[i];
-            RedrawHitCharacters(dc, m_pageSurface.drawer, m_highlights.chars[i], RGB(s.red, s.green, s.blue), 0, ox, oy);
+            v.RedrawHitCharacters(dc, surface.drawer, h.chars[i], RGB(s.red, s.green, s.blue), 0, ox, oy);
         }
         return;
     }
-    if (vs.DispMag != m_highlights.zoom || vs.page != m_highlights.page) {
-        FindHighlightWords();
-        m_highlights.zoom = vs.DispMag;
+    if (vs.DispMag != h.zoom || vs.page != h.page) {
+        findWords();
+        h.zoom = vs.DispMag;
         // Not kept before the page's drawer knows the page's scale.
-        m_highlights.page = m_pageSurface.drawer.GethFactor() > 0 ? vs.page : -1;
+        h.page = surface.drawer.GethFactor() > 0 ? vs.page : -1;
     }
-    FillHighlightRects(dc, m_highlights.rects, ox, oy);
+    FillHighlightRects(dc, *doc, h.rects, ox, oy);
 }
 
-void CVrViewerView::FillHighlightRects(CDC& dc, const std::vector<std::vector<RECT>>& rects, int ox, int oy) {
-    CVrViewerDoc* doc = GetDocument();
-    if (!doc) return;
-    const int oldRop = dc.SetROP2(R2_MERGEPEN);
-    CGdiObject* oldPen = dc.SelectStockObject(NULL_PEN);
-    for (size_t i = 0; i < rects.size() && i < size_t(kHighlightSlots); ++i) {
-        const HighlightSlot& s = doc->m_params.highlights[i];
-        CBrush brush(RGB(s.red, s.green, s.blue));
-        CBrush* oldBrush = dc.SelectObject(&brush);
-        for (const RECT& r : rects[i]) {
-            if (r.left < 0 && r.right < 0) continue;  // covered by another slot
-            // Rectangle leaves out the right and bottom edges without a pen.
-            dc.Rectangle(r.left + ox, r.top + oy, r.right + ox + 1, r.bottom + oy + 1);
-        }
-        dc.SelectObject(oldBrush);
-    }
-    dc.SelectObject(oldPen);
-    dc.SetROP2(oldRop);
-}
-
-void CVrViewerView::DrawGlassHighlights() {
-    CVrViewerDoc* doc = GetDocument();
-    if (!doc || !HasHighlightWords() || !m_glassSurface.drawer.IsWorking()) return;
+void DviPages::DrawGlassHighlights() {
+    CVrViewerView& v = m_view;
+    CVrViewerDoc* doc = v.GetDocument();
+    PageSurface& glass = v.m_glassSurface;
+    if (!HasHighlightWords(doc) || !glass.drawer.IsWorking()) return;
     std::vector<std::vector<RECT>> rects;
     std::vector<std::vector<VrDviSearch::CharRecord>> chars;
-    FindHighlightWords(m_glassSurface.drawer, rects, chars);
-    if (!m_status.EnableColor) {
+    FindHighlightWords(doc, v.Reader(), v.m_status.page, glass.drawer, rects, chars);
+    if (!v.m_status.EnableColor) {
         // A monochrome glass has no colour to mark with: the words' boxes are
         // inverted, once for each drawing of the page.
-        if (m_glassSurface.marksInverted) return;
-        m_glassSurface.marksInverted = 1;
+        if (glass.marksInverted) return;
+        glass.marksInverted = 1;
         for (const std::vector<RECT>& slot : rects)
             for (const RECT& r : slot)
-                if (r.left >= 0 || r.right >= 0) m_glassSurface.dc.InvertRect(&r);
-    } else if (m_glassSurface.drawer.IsWinFont()) {
+                if (r.left >= 0 || r.right >= 0) glass.dc.InvertRect(&r);
+    } else if (glass.drawer.IsWinFont()) {
         for (size_t i = 0; i < chars.size(); ++i) {
             const HighlightSlot& s = doc->m_params.highlights[i];
-            RedrawHitCharacters(m_glassSurface.dc, m_glassSurface.drawer, chars[i], RGB(s.red, s.green, s.blue), 0, 0, 0);
+            v.RedrawHitCharacters(glass.dc, glass.drawer, chars[i], RGB(s.red, s.green, s.blue), 0, 0, 0);
         }
     } else {
-        FillHighlightRects(m_glassSurface.dc, rects, 0, 0);
+        FillHighlightRects(glass.dc, *doc, rects, 0, 0);
     }
-    if (m_glass.wnd && m_glass.wnd->IsWindow() && m_glass.wnd->IsWindowVisible()) m_glass.wnd->Invalidate(FALSE);
+    if (v.m_glass.wnd && v.m_glass.wnd->IsWindow() && v.m_glass.wnd->IsWindowVisible())
+        v.m_glass.wnd->Invalidate(FALSE);
 }

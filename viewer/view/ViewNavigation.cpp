@@ -30,21 +30,33 @@ void CVrViewerView::MapNavigationCommands() {
     MapCommand(ID_PAGE_LAST, &CVrViewerView::OnLastPage);
     MapCommand(ID_HISTORY_BACK, &CVrViewerView::OnHistoryBack);
     MapCommand(ID_HISTORY_FORWARD, &CVrViewerView::OnHistoryForward);
-    MapUpdateUI(ID_PAGE_NEXT, &CVrViewerView::OnUpdateNextPage);
-    MapUpdateUI(ID_PAGE_PREV, &CVrViewerView::OnUpdatePrevPage);
-    MapUpdateUI(ID_PAGE_FIRST, &CVrViewerView::OnUpdateFirstPage);
-    MapUpdateUI(ID_PAGE_LAST, &CVrViewerView::OnUpdateLastPage);
-    MapUpdateUI(ID_HISTORY_BACK, &CVrViewerView::OnUpdateHistoryBack);
-    MapUpdateUI(ID_HISTORY_FORWARD, &CVrViewerView::OnUpdateHistoryForward);
+    MapUpdateUI(ID_PAGE_NEXT, [this](CCmdUI* pCmdUI) {
+        if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page < m_pageCount - 1);
+    });
+    MapUpdateUI(ID_PAGE_PREV, [this](CCmdUI* pCmdUI) {
+        if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page > 0);
+    });
+    MapUpdateUI(ID_PAGE_FIRST, [this](CCmdUI* pCmdUI) {
+        if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page > 0);
+    });
+    MapUpdateUI(ID_PAGE_LAST, [this](CCmdUI* pCmdUI) {
+        if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page < m_pageCount - 1);
+    });
+    MapUpdateUI(ID_HISTORY_BACK, [this](CCmdUI* pCmdUI) {
+        if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_history.current && m_history.current->prev);
+    });
+    MapUpdateUI(ID_HISTORY_FORWARD, [this](CCmdUI* pCmdUI) {
+        if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_history.current && m_history.current->next);
+    });
 
-    MapCommand(ID_ZOOM_200, &CVrViewerView::OnZoom200);
-    MapCommand(ID_ZOOM_150, &CVrViewerView::OnZoom150);
-    MapCommand(ID_ZOOM_120, &CVrViewerView::OnZoom120);
-    MapCommand(ID_ZOOM_100, &CVrViewerView::OnZoom100);
-    MapCommand(ID_ZOOM_90, &CVrViewerView::OnZoom90);
-    MapCommand(ID_ZOOM_80, &CVrViewerView::OnZoom80);
-    MapCommand(ID_ZOOM_70, &CVrViewerView::OnZoom70);
-    MapCommand(ID_ZOOM_50, &CVrViewerView::OnZoom50);
+    MapCommand(ID_ZOOM_200, [this] { SetZoomPercent(200); });
+    MapCommand(ID_ZOOM_150, [this] { SetZoomPercent(150); });
+    MapCommand(ID_ZOOM_120, [this] { SetZoomPercent(120); });
+    MapCommand(ID_ZOOM_100, [this] { SetZoomPercent(100); });
+    MapCommand(ID_ZOOM_90, [this] { SetZoomPercent(90); });
+    MapCommand(ID_ZOOM_80, [this] { SetZoomPercent(80); });
+    MapCommand(ID_ZOOM_70, [this] { SetZoomPercent(70); });
+    MapCommand(ID_ZOOM_50, [this] { SetZoomPercent(50); });
     MapCommand(ID_FIT_WIDTH_BUTTON, &CVrViewerView::OnFitToWidth);
     MapCommand(ID_FIT_WIDTH, &CVrViewerView::OnFitToWidth);
     MapCommand(ID_FIT_PAGE_BUTTON, &CVrViewerView::OnFitToHeight);
@@ -52,10 +64,21 @@ void CVrViewerView::MapNavigationCommands() {
     MapCommand(ID_FIT_WIDTH_ADJUST_MARGIN, &CVrViewerView::OnFitToWidthAdjustMargin);
     MapCommand(ID_FIT_PAGE_ADJUST_MARGIN, &CVrViewerView::OnFitToHeightAdjustMargin);
     MapCommand(ID_ADJUST_MARGIN, &CVrViewerView::OnAdjustMargin);
-    MapUpdateUI(ID_ADJUST_MARGIN, &CVrViewerView::OnUpdateAdjustMargin);
-    MapUpdateUI(IDC_PAGE_BOX, &CVrViewerView::OnUpdatePageNumber);
-    MapUpdateUI(IDC_ZOOM_BOX, &CVrViewerView::OnUpdateZoom);
-    MapUpdateUI(ID_DOCUMENT_LOADED, &CVrViewerView::OnUpdateDocumentLoaded);
+    MapUpdateUI(ID_ADJUST_MARGIN, [this](CCmdUI* pCmdUI) {
+        if (m_status.DispMagSpec == kFitNone) pCmdUI->Enable(FALSE);
+    });
+    MapUpdateUI(IDC_PAGE_BOX, [this](CCmdUI* pCmdUI) {
+        const bool on = CanShowPages();
+        pCmdUI->Enable(on);
+        if (on)
+            pCmdUI->SetText(QString::asprintf("%d/%d", m_status.page + 1, m_pageCount).toUtf8().constData());
+    });
+    MapUpdateUI(IDC_ZOOM_BOX, [this](CCmdUI* pCmdUI) {
+        const bool on = CanShowPages();
+        pCmdUI->Enable(on);
+        if (on) pCmdUI->SetText(PercentText(RoundedPercent(m_status.DispMag)).toUtf8().constData());
+    });
+    MapUpdateUI(ID_DOCUMENT_LOADED, [this](CCmdUI* pCmdUI) { pCmdUI->Enable(CanShowPages()); });
 }
 
 void CVrViewerView::ConnectNavigationControls() {
@@ -159,30 +182,6 @@ int CVrViewerView::EnableForDvi(CCmdUI* pCmdUI) {
         return 0;
     }
     return 1;
-}
-
-void CVrViewerView::OnUpdateFirstPage(CCmdUI* pCmdUI) {
-    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page > 0);
-}
-
-void CVrViewerView::OnUpdatePrevPage(CCmdUI* pCmdUI) {
-    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page > 0);
-}
-
-void CVrViewerView::OnUpdateLastPage(CCmdUI* pCmdUI) {
-    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page < m_pageCount - 1);
-}
-
-void CVrViewerView::OnUpdateNextPage(CCmdUI* pCmdUI) {
-    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page < m_pageCount - 1);
-}
-
-void CVrViewerView::OnUpdateHistoryBack(CCmdUI* pCmdUI) {
-    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_history.current && m_history.current->prev);
-}
-
-void CVrViewerView::OnUpdateHistoryForward(CCmdUI* pCmdUI) {
-    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_history.current && m_history.current->next);
 }
 
 // ---- the page and zoom boxes ----
@@ -376,10 +375,6 @@ void CVrViewerView::OnAdjustMargin() {
     if (OpenMarginDialog(value)) m_margin.dialogOpen = 1;
 }
 
-void CVrViewerView::OnUpdateAdjustMargin(CCmdUI* pCmdUI) {
-    if (m_status.DispMagSpec == kFitNone) pCmdUI->Enable(FALSE);
-}
-
 void CVrViewerView::SetMarginShift(int value) {
     if (value != m_margin.value) {
         const int d = (value - m_margin.value) * 100;
@@ -398,17 +393,3 @@ void CVrViewerView::SetMarginShift(int value) {
     }
     m_margin.lastFitMode = m_status.DispMagSpec;
 }
-
-void CVrViewerView::OnUpdatePageNumber(CCmdUI* pCmdUI) {
-    const bool on = CanShowPages();
-    pCmdUI->Enable(on);
-    if (on) pCmdUI->SetText(QString::asprintf("%d/%d", m_status.page + 1, m_pageCount).toUtf8().constData());
-}
-
-void CVrViewerView::OnUpdateZoom(CCmdUI* pCmdUI) {
-    const bool on = CanShowPages();
-    pCmdUI->Enable(on);
-    if (on) pCmdUI->SetText(PercentText(RoundedPercent(m_status.DispMag)).toUtf8().constData());
-}
-
-void CVrViewerView::OnUpdateDocumentLoaded(CCmdUI* pCmdUI) { pCmdUI->Enable(CanShowPages()); }

@@ -9,22 +9,51 @@
 #include "viewer/view/VrViewerView.h"
 
 void CVrViewerView::MapNoteCommands() {
+    const auto updateNoteCommand = [this](CCmdUI* pCmdUI) {
+        const NoteRecord* note = m_notes.GetNote(m_noteUi.selected);
+        pCmdUI->Enable(note && !note->deleted);
+    };
     // A change of a note marks a file document modified; `changed` tells
     // the rest (browser documents too).
     m_notes.onChanged = [this] {
         if (m_isBrowser) return;
         if (CVrViewerDoc* doc = GetDocument()) doc->SetModifiedFlag(TRUE);
     };
-    MapCommand(ID_NOTE, &CVrViewerView::OnNote);
-    MapCommand(ID_NOTE_EDIT, &CVrViewerView::OnNoteEdit);
-    MapCommand(ID_NOTE_DELETE, &CVrViewerView::OnNoteDelete);
-    MapCommand(ID_NOTE_PROPERTIES, &CVrViewerView::OnNoteProperties);
-    MapCommand(ID_SHOW_NOTE_ICON, &CVrViewerView::OnShowNoteIcon);
-    MapUpdateUI(ID_NOTE, &CVrViewerView::OnUpdateNote);
-    MapUpdateUI(ID_NOTE_EDIT, &CVrViewerView::OnUpdateNoteCommand);
-    MapUpdateUI(ID_NOTE_DELETE, &CVrViewerView::OnUpdateNoteCommand);
-    MapUpdateUI(ID_NOTE_PROPERTIES, &CVrViewerView::OnUpdateNoteCommand);
-    MapUpdateUI(ID_SHOW_NOTE_ICON, &CVrViewerView::OnUpdateShowNoteIcon);
+    MapCommand(ID_NOTE, [this] {
+        if (!m_pages->HasText()) return;
+        // A selection of the mode left behind goes with it.
+        OnEditCancel();
+        m_viewMode = 6;
+        if (QWidget* w = GetWidget()) {
+            const QPoint p = w->mapFromGlobal(QCursor::pos());
+            UpdateCursor(CPoint(p.x(), p.y()));
+        }
+        RequestCommandStates();
+    });
+    MapCommand(ID_NOTE_EDIT, [this] { OpenNoteWindow(m_noteUi.selected, false); });
+    MapCommand(ID_NOTE_DELETE, [this] {
+        CloseNoteWindow();
+        if (m_notes.DeleteNote(m_noteUi.selected)) Invalidate(FALSE);
+    });
+    MapCommand(ID_NOTE_PROPERTIES, [this] {
+        const NoteRecord* note = m_notes.GetNote(m_noteUi.selected);
+        if (!note || note->deleted) return;
+        std::string user;
+        if (!RunNotePropertiesDialog(*note, user)) return;
+        m_notes.SetNoteUser(m_noteUi.selected, user);
+    });
+    MapCommand(ID_SHOW_NOTE_ICON, [this] {
+        m_noteUi.showIcons = !m_noteUi.showIcons;
+        Invalidate(FALSE);
+    });
+    MapUpdateUI(ID_NOTE, [this](CCmdUI* pCmdUI) {
+        pCmdUI->Enable(m_pages->HasText() && m_pageCount > 0);
+        pCmdUI->SetCheck(m_viewMode == 6);
+    });
+    MapUpdateUI(ID_NOTE_EDIT, updateNoteCommand);
+    MapUpdateUI(ID_NOTE_DELETE, updateNoteCommand);
+    MapUpdateUI(ID_NOTE_PROPERTIES, updateNoteCommand);
+    MapUpdateUI(ID_SHOW_NOTE_ICON, [this](CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_noteUi.showIcons); });
 }
 
 int CVrViewerView::NoteAtPoint(CPoint point) {
@@ -101,53 +130,9 @@ void CVrViewerView::PaintNotes(CDC& dc, const ViewStatus& vs) {
 
 // ---------------------------------------------------------------- commands
 
-void CVrViewerView::OnNote() {
-    if (!m_pages->HasText()) return;
-    // A selection of the mode left behind goes with it.
-    OnEditCancel();
-    m_viewMode = 6;
-    if (QWidget* w = GetWidget()) {
-        const QPoint p = w->mapFromGlobal(QCursor::pos());
-        UpdateCursor(CPoint(p.x(), p.y()));
-    }
-    RequestCommandStates();
-}
-
-void CVrViewerView::OnNoteEdit() { OpenNoteWindow(m_noteUi.selected, false); }
-
-void CVrViewerView::OnNoteDelete() {
-    CloseNoteWindow();
-    if (m_notes.DeleteNote(m_noteUi.selected)) Invalidate(FALSE);
-}
-
 bool CVrViewerView::RunNotePropertiesDialog(const NoteRecord& note, std::string& user) {
     NotePropDlg dlg(this, note.user, note.time);
     if (dlg.DoModal() != IDOK) return false;
     user = dlg.GetAuthor();
     return true;
 }
-
-void CVrViewerView::OnNoteProperties() {
-    const NoteRecord* note = m_notes.GetNote(m_noteUi.selected);
-    if (!note || note->deleted) return;
-    std::string user;
-    if (!RunNotePropertiesDialog(*note, user)) return;
-    m_notes.SetNoteUser(m_noteUi.selected, user);
-}
-
-void CVrViewerView::OnShowNoteIcon() {
-    m_noteUi.showIcons = !m_noteUi.showIcons;
-    Invalidate(FALSE);
-}
-
-void CVrViewerView::OnUpdateNote(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(m_pages->HasText() && m_pageCount > 0);
-    pCmdUI->SetCheck(m_viewMode == 6);
-}
-
-void CVrViewerView::OnUpdateNoteCommand(CCmdUI* pCmdUI) {
-    const NoteRecord* note = m_notes.GetNote(m_noteUi.selected);
-    pCmdUI->Enable(note && !note->deleted);
-}
-
-void CVrViewerView::OnUpdateShowNoteIcon(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_noteUi.showIcons); }

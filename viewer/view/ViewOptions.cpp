@@ -129,9 +129,7 @@ void CVrViewerView::OnViewerOptions() {
         CheckGhostscriptInstalled();
 }
 
-void CVrViewerView::OnUpdateViewerOptions(CCmdUI*) {}
-
 void CVrViewerView::MapOptionsCommands() {
     MapCommand(ID_VIEWER_OPTIONS, &CVrViewerView::OnViewerOptions);
-    MapUpdateUI(ID_VIEWER_OPTIONS, &CVrViewerView::OnUpdateViewerOptions);
+    MapUpdateUI(ID_VIEWER_OPTIONS, [](CCmdUI*) {});
 }

@@ -200,18 +200,14 @@ bool ChoosePrint(CWnd* view, DWORD flags, int count, int current, PrintChoice& c
 }  // namespace
 
 void CVrViewerView::MapPrintCommands() {
-    MapCommand(ID_FILE_PRINT, &CVrViewerView::OnFilePrint);
-    MapUpdateUI(ID_FILE_PRINT, &CVrViewerView::OnUpdateFilePrint);
-}
-
-void CVrViewerView::OnUpdateFilePrint(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(GetDocument() && m_status.page < m_pageCount && !DocumentPrintJob::Running());
-}
-
-void CVrViewerView::OnFilePrint() {
-    if (DocumentPrintJob::Running() || !GetDocument()) return;
-    DocumentPrintJob job;
-    m_pages->Print();
+    MapCommand(ID_FILE_PRINT, [this] {
+        if (DocumentPrintJob::Running() || !GetDocument()) return;
+        DocumentPrintJob job;
+        m_pages->Print();
+    });
+    MapUpdateUI(ID_FILE_PRINT, [this](CCmdUI* pCmdUI) {
+        pCmdUI->Enable(GetDocument() && m_status.page < m_pageCount && !DocumentPrintJob::Running());
+    });
 }
 
 void PackedPages::Print() {

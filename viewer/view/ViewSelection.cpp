@@ -28,16 +28,37 @@ int RoundAway(double v) { return int(v < 0 ? v - 0.5 : v + 0.5); }
 }  // namespace
 
 void CVrViewerView::MapSelectionCommands() {
-    MapCommand(ID_VIEW_MODE, &CVrViewerView::OnViewMode);
-    MapCommand(ID_TEXT_SELECT, &CVrViewerView::OnTextSelect);
-    MapCommand(ID_COLUMN_SELECT, &CVrViewerView::OnColumnSelect);
-    MapCommand(ID_IMAGE_SELECT, &CVrViewerView::OnImageSelect);
-    MapUpdateUI(ID_VIEW_MODE, &CVrViewerView::OnUpdateViewMode);
-    MapUpdateUI(ID_TEXT_SELECT, &CVrViewerView::OnUpdateTextSelect);
-    MapUpdateUI(ID_COLUMN_SELECT, &CVrViewerView::OnUpdateColumnSelect);
-    MapUpdateUI(ID_IMAGE_SELECT, &CVrViewerView::OnUpdateImageSelect);
-    MapCommand(ID_EDIT_MODE, &CVrViewerView::OnEditMode);
-    MapUpdateUI(ID_EDIT_MODE, &CVrViewerView::OnUpdateEditMode);
+    MapCommand(ID_VIEW_MODE, [this] {
+        if (m_viewMode != kModeView) SwitchMode(kModeView);
+    });
+    MapCommand(ID_TEXT_SELECT, [this] {
+        if (m_pages->HasText() && m_viewMode != kModeText) SwitchMode(kModeText);
+    });
+    MapCommand(ID_COLUMN_SELECT, [this] {
+        if (m_pages->HasText() && m_viewMode != kModeColumn) SwitchMode(kModeColumn);
+    });
+    MapCommand(ID_IMAGE_SELECT, [this] {
+        if (m_viewMode != kModeImage) SwitchMode(kModeImage);
+    });
+    MapUpdateUI(ID_VIEW_MODE, [this](CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_viewMode == kModeView ? 2 : 0); });
+    // The text modes work on DVI pages only.
+    MapUpdateUI(ID_TEXT_SELECT, [this](CCmdUI* pCmdUI) {
+        pCmdUI->Enable(m_pages->HasText());
+        pCmdUI->SetCheck(m_viewMode == kModeText ? 2 : 0);
+    });
+    MapUpdateUI(ID_COLUMN_SELECT, [this](CCmdUI* pCmdUI) {
+        pCmdUI->Enable(m_pages->HasText());
+        pCmdUI->SetCheck(m_viewMode == kModeColumn ? 1 : 0);
+    });
+    MapUpdateUI(ID_IMAGE_SELECT,
+                [this](CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_viewMode == kModeImage ? 2 : 0); });
+    // Command 40008: a test box; checked in the selection modes.
+    MapCommand(ID_EDIT_MODE, [] { AfxMessageBox("TEST"); });
+    MapUpdateUI(ID_EDIT_MODE, [this](CCmdUI* pCmdUI) {
+        const bool selecting =
+            m_viewMode == kModeText || m_viewMode == kModeColumn || m_viewMode == kModeImage;
+        pCmdUI->SetCheck(selecting ? 2 : 0);
+    });
     MapCommand(ID_EDIT_CANCEL, &CVrViewerView::OnEditCancel);
     MapCommand(ID_EDIT_COPY, &CVrViewerView::OnEditCopy);
 }
@@ -55,41 +76,6 @@ void CVrViewerView::SwitchMode(int mode) {
         const QPoint p = w->mapFromGlobal(QCursor::pos());
         UpdateCursor(CPoint(p.x(), p.y()));
     }
-}
-
-void CVrViewerView::OnViewMode() {
-    if (m_viewMode != kModeView) SwitchMode(kModeView);
-}
-
-void CVrViewerView::OnTextSelect() {
-    if (m_pages->HasText() && m_viewMode != kModeText) SwitchMode(kModeText);
-}
-
-void CVrViewerView::OnColumnSelect() {
-    if (m_pages->HasText() && m_viewMode != kModeColumn) SwitchMode(kModeColumn);
-}
-
-void CVrViewerView::OnImageSelect() {
-    if (m_viewMode != kModeImage) SwitchMode(kModeImage);
-}
-
-void CVrViewerView::OnUpdateViewMode(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_viewMode == kModeView ? 2 : 0); }
-// The text modes work on DVI pages only.
-void CVrViewerView::OnUpdateTextSelect(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(m_pages->HasText());
-    pCmdUI->SetCheck(m_viewMode == kModeText ? 2 : 0);
-}
-void CVrViewerView::OnUpdateColumnSelect(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(m_pages->HasText());
-    pCmdUI->SetCheck(m_viewMode == kModeColumn ? 1 : 0);
-}
-void CVrViewerView::OnUpdateImageSelect(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_viewMode == kModeImage ? 2 : 0); }
-
-void CVrViewerView::OnEditMode() { AfxMessageBox("TEST"); }
-
-void CVrViewerView::OnUpdateEditMode(CCmdUI* pCmdUI) {
-    const bool selecting = m_viewMode == kModeText || m_viewMode == kModeColumn || m_viewMode == kModeImage;
-    pCmdUI->SetCheck(selecting ? 2 : 0);
 }
 
 void CVrViewerView::OnToolbarDropDown(UINT nButtonId, const RECT& r) {

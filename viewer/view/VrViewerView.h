@@ -5,11 +5,8 @@
 // are drawn into a page bitmap in slices under timer 126, pictures last, and
 // painting copies the bitmap into the window. What its document asks of it
 // is declared in CDocumentView (DocumentView.h).
-//
-// Threads: everything runs on the UI thread. The operations the document's
-// fetch thread calls (SetDocType, OnInitialUpdate, SetPageCount,
-// SetInitialViewStatus, SetDownloadRange, SetDownloadPos) carry themselves to
-// the UI thread through the dispatcher when called elsewhere.
+// Everything runs on the UI thread; what the document's fetch thread calls
+// carries itself there through the dispatcher.
 #pragma once
 
 #include <QString>
@@ -49,14 +46,11 @@ class CGlassWnd;
 class CThumbnailView;
 class PageSet;
 
-// ID_PAGE_PARTS_TIMER (126), the timer that draws the parts of a page not
-// yet drawn, comes with the document.
-
-// Command and control ids of the view.
+// Command and control ids of the view (its page-parts timer's id comes with
+// the document).
 constexpr UINT ID_VIEW_TOOLBAR_BAND = 59392;
 constexpr UINT IDC_VIEW_HSCROLL = 1000;
 constexpr UINT IDC_VIEW_VSCROLL = 1001;
-
 
 class CVrViewerView : public CDocumentView {
 public:
@@ -68,7 +62,6 @@ public:
     // ---- the object ----
     void SetDocType(int type) override;
     int GetDocType() const { return m_docType; }
-    // Once per document.
     void OnInitialUpdate() override;
     void StartLoad(bool fromWeb) override {
         m_isBrowser = fromWeb ? 1 : 0;
@@ -80,10 +73,8 @@ public:
     int TopOffset() const { return m_status.topOffset; }
 
     // ---- status and progressive drawing ----
-    // Fills vs with the view's state; returns topOffset.
     int GetViewStatus(ViewStatus& vs) override;
     int GetViewStatus(ViewStatus* vs) { return GetViewStatus(*vs); }
-    // Applies a record (UI thread only).
     void SetStatus(ViewStatus& vs) override;
     // Draws the next undrawn part of the current DVI page: 1 when it did
     // some work, 0 when there was nothing to do.
@@ -96,13 +87,8 @@ public:
     // Removes from each entry what later entries cover on the same row:
     // rectangles shortened, dropped (all -1) or split (right piece appended).
     static void RemoveHighlightOverlaps(std::vector<std::vector<RECT>>& entries);
-    // The document's highlight words on the current page, painted with
-    // R2_MERGEPEN in their slots' colours (ViewHighlights.cpp).
-    void DrawTextHighlights(CDC& dc, const ViewStatus& vs);
     // The rectangles (page pixels) of each slot, as last computed.
     const std::vector<std::vector<RECT>>& GetHighlightRects() const { return m_highlights.rects; }
-    // The highlight words on the glass's page bitmap (ViewHighlights.cpp).
-    void DrawGlassHighlights();
     // Windows-font pages: characters of hits redrawn in colour on dc at
     // the drawer's scale, the page origin at (ox, oy); weight 0 keeps each
     // character's own boldness.
@@ -119,8 +105,6 @@ public:
     int GetScrollStepsDivisor() const { return m_scrollSteps; }
     void SetInitialViewStatus(const InitialViewRequest& request) override;
     void FindInitialViewTarget();
-    // The document fetched a side file (its full address); redraws when the
-    // page waits for it.
     void RedrawIfAwaitedFile(const String8& address) override;
     // A link to this view's document, handed over (ViewHyperlink.cpp): its
     // parameters are applied and its target found afresh.
@@ -128,12 +112,10 @@ public:
     // Follows a link address that no view took: out to the browser program,
     // or after a question (LinkLauncher.h); false when it was not started.
     bool LaunchLink(const std::string& address);
-    // The document finished loading (no more pages will come).
     void SetLoadingComplete(int complete) override { m_loadingComplete = complete; }
     int IsInitialViewEstablished() const { return m_initialViewEstablished; }
 
     // ---- window, controls and scrolling ----
-    // Once per view: status reset and the child controls; 0 on later calls.
     int SetWindow() override;
     virtual void ShowScrollBar();
     virtual void GetPageAreaRect(RECT* rect);
@@ -152,8 +134,6 @@ public:
     // The frame's command states follow a change of this view (page, mode,
     // document), once the current message is done.
     void RequestCommandStates();
-    // Save As (the document's command): enabled with a page to save.
-    void OnUpdateFileSaveAs(CCmdUI* pCmdUI);
     void SetDownloadRange(int total) override;
     void SetDownloadPos(int position) override;
     ViewControls* GetControls() const { return m_controls.get(); }
@@ -169,12 +149,6 @@ public:
     void OnGotoPageDialog();
     // Records the place and shows page (0-based; SetStatus clamps it).
     void GotoPage(int page);
-    void OnUpdateNextPage(CCmdUI* pCmdUI);
-    void OnUpdatePrevPage(CCmdUI* pCmdUI);
-    void OnUpdateFirstPage(CCmdUI* pCmdUI);
-    void OnUpdateLastPage(CCmdUI* pCmdUI);
-    void OnUpdateHistoryBack(CCmdUI* pCmdUI);
-    void OnUpdateHistoryForward(CCmdUI* pCmdUI);
     const DList<PageHistoryEntry>& GetHistory() const { return m_history.list; }
     const DList<PageHistoryEntry>::Node* GetCurrentHistoryEntry() const { return m_history.current; }
 
@@ -199,20 +173,11 @@ public:
     void OnZoomBoxCommand();
     void OnPageBoxCommand();
     void SetZoomPercent(int percent);
-    void OnZoom200() { SetZoomPercent(200); }
-    void OnZoom150() { SetZoomPercent(150); }
-    void OnZoom120() { SetZoomPercent(120); }
-    void OnZoom100() { SetZoomPercent(100); }
-    void OnZoom90() { SetZoomPercent(90); }
-    void OnZoom80() { SetZoomPercent(80); }
-    void OnZoom70() { SetZoomPercent(70); }
-    void OnZoom50() { SetZoomPercent(50); }
     void OnFitToWidth();
     void OnFitToHeight();
     void OnFitToWidthAdjustMargin();
     void OnFitToHeightAdjustMargin();
     void OnAdjustMargin();
-    void OnUpdateAdjustMargin(CCmdUI* pCmdUI);
     // A margin value (percent) from the margin dialog.
     void SetMarginShift(int value);
     // The margin dialog ended: the view settings are saved and the view
@@ -222,9 +187,6 @@ public:
     int GetMarginValue() const { return m_margin.value; }
     int GetMarginDispMag() const { return m_margin.dispMag; }
     void SetMarginDispMag(int value) { m_margin.dispMag = value; }
-    void OnUpdatePageNumber(CCmdUI* pCmdUI);
-    void OnUpdateZoom(CCmdUI* pCmdUI);
-    void OnUpdateDocumentLoaded(CCmdUI* pCmdUI);
 
     // ---- PostScript and PDF pages ----
     // Renders page (0-based) of the PDF file at bitsPerPixel and the
@@ -249,10 +211,8 @@ public:
         int x, y, width, height, sourceY, sourceHeight;
     };
     static std::vector<TiffPrintBand> TiffPrintBands(int width, int height, int bitCount, double scaleX,
-                                                     double scaleY, int offsetX, int offsetY, int physicalWidth,
-                                                     int physicalHeight);
-    void OnFilePrint();
-    void OnUpdateFilePrint(CCmdUI* pCmdUI);
+                                                     double scaleY, int offsetX, int offsetY,
+                                                     int physicalWidth, int physicalHeight);
     // ---- pointer and character input ----
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnLButtonDown(UINT nFlags, CPoint point) override;
@@ -276,17 +236,6 @@ public:
 
     // ---- view modes, selection and copying ----
     using ImageSelection = ::ImageSelection;
-    void OnViewMode();
-    void OnTextSelect();
-    void OnColumnSelect();
-    void OnImageSelect();
-    void OnUpdateViewMode(CCmdUI* pCmdUI);
-    void OnUpdateTextSelect(CCmdUI* pCmdUI);
-    void OnUpdateColumnSelect(CCmdUI* pCmdUI);
-    void OnUpdateImageSelect(CCmdUI* pCmdUI);
-    // Command 40008: a test box; checked in the selection modes.
-    void OnEditMode();
-    void OnUpdateEditMode(CCmdUI* pCmdUI);
     // The main toolbar's drop-down arrow of a button (screen rectangle).
     void OnToolbarDropDown(UINT nButtonId, const RECT& buttonScreenRect);
     void OnEditCancel();
@@ -324,14 +273,11 @@ public:
     void SaveLayoutBarStatusToRegistry();
     // ID_VIEWER_OPTIONS: the preference sheet for this view's document type.
     void OnViewerOptions();
-    void OnUpdateViewerOptions(CCmdUI* pCmdUI);
     // ID_DOCUMENT_INFO: the document's address, fonts and pictures.
     void OnDocumentInformation();
     // Names in the status bar, once per document, the first font that the
     // page drawer drew without an installed face.
     void NameFallbackFont(VrDvi& reader);
-    // ID_FILE_OPEN: the application's File Open.
-    void OnFileOpen();
 
     // ---- for the document, frames and tests ----
     CDC& GetPageDC() { return m_pageSurface.dc; }
@@ -341,15 +287,10 @@ public:
         m_statusText = text;
         Invalidate(FALSE);
     }
-    // The text the main frame's message pane shows while this view's frame
-    // is the active one (empty: the idle message); setting it shows it at
-    // once when the frame is active.
     const CString& GetFrameMessage() const { return m_frameMessage; }
     void SetFrameMessage(const CString& text) override;
-    // Before a load from a web address or a reload: drawing stops, the
-    // initial view is to be found again, and "Retrieving..." shows. 1.
     int SetRetrievingStatus() override;
-    // Boxes and save dialogs the document asks for (ViewMessages.cpp).
+    // Boxes and dialogs (ViewMessages.cpp).
     int ShowMessage(const CString& text, const char* caption, UINT type) override;
     bool AskDviSavePath(const std::string& proposed, const std::string& folder, std::string& path,
                         int& copyPictures) override;
@@ -403,9 +344,6 @@ public:
     // ---- position pane, page slider, Ghostscript, first run (ViewLayout.cpp) ----
     // "(x mm,y mm)" of a page-bitmap point at the resolutions (dpi x 10000).
     static CString PositionText(int x, int y, int resolutionX, int resolutionY);
-    void OnUpdateIndicatorPosition(CCmdUI* pCmdUI);
-    void OnGotoPageSlider();
-    void OnUpdateGotoPageSlider(CCmdUI* pCmdUI);
     // For a PostScript or PDF document: offers the Ghostscript download when
     // the library does not load.
     void CheckGhostscriptInstalled();
@@ -430,14 +368,6 @@ public:
     // Opens the note window on note index (editable unless readOnly).
     void OpenNoteWindow(int index, bool isNew, bool readOnly = false);
     void CloseNoteWindow() override;
-    void OnNote();
-    void OnNoteEdit();
-    void OnNoteDelete();
-    void OnNoteProperties();
-    void OnShowNoteIcon();
-    void OnUpdateNote(CCmdUI* pCmdUI);
-    void OnUpdateNoteCommand(CCmdUI* pCmdUI);
-    void OnUpdateShowNoteIcon(CCmdUI* pCmdUI);
     int GetViewMode() const { return m_viewMode; }
     int IsShowingNoteIcons() const { return m_noteUi.showIcons; }
 
@@ -589,7 +519,6 @@ private:
     // The zoom box's text as the view last wrote it.
     std::string m_zoomBoxText;
 
-
     GlassState m_glass;
     ThumbnailState m_thumbs;
     // The layout bar of an in-place view is set up at its first size.
@@ -608,13 +537,6 @@ private:
     int m_tagShown = 0;
     // The side file the page waits for (empty: none).
     String8 m_awaitedFile;
-    // Highlight words: rectangles per slot (pixels of the drawer's page),
-    // or on Windows-font pages the characters per slot.
-    void FindHighlightWords();
-    void FindHighlightWords(VrDviDrawer& drawer, std::vector<std::vector<RECT>>& rects,
-                            std::vector<std::vector<VrDviSearch::CharRecord>>& chars);
-    bool HasHighlightWords();
-    void FillHighlightRects(CDC& dc, const std::vector<std::vector<RECT>>& rects, int ox, int oy);
     HighlightState m_highlights;
     std::unique_ptr<CMsgReceiverWnd> m_pMsgReceiver;
     int m_initialUpdateDone = 0;
