@@ -13,6 +13,7 @@
 
 #include "platform/ghostscript/GS.h"
 #include "viewer/document/PsConversion.h"
+#include "viewer/view/PostScriptPage.h"
 #include "viewer/view/VrViewerView.h"
 
 namespace fs = std::filesystem;
@@ -49,7 +50,7 @@ void ViewRenderer(benchmark::State& state) {
         std::vector<uint8_t> info;
         std::unique_ptr<uint8_t[]> bits;
         int scale = 0;
-        if (!CVrViewerView::RenderPostScriptPage(Pdf().c_str(), page, 8, dpi, dpi, -1, -1, &info, &bits, &scale))
+        if (!RenderPostScriptPage(Pdf().c_str(), page, 8, dpi, dpi, -1, -1, &info, &bits, &scale))
             return state.SkipWithError("no page");
         page = (page + 7) % 100;
     }

@@ -25,5 +25,9 @@ protected:
     ~LayoutBarHost() = default;
 };
 
+// The width a layout bar opens with: the stored one, or 200 when it is
+// below 1 or not narrower than the page area.
+int LayoutBarWidth(int stored, int areaRight);
+
 // The layout-bar side of frame, null when frame is no document frame.
 inline LayoutBarHost* LayoutBarHostOf(CWnd* frame) { return dynamic_cast<LayoutBarHost*>(frame); }

@@ -293,10 +293,6 @@ bool DviPages::Paint(CDC& dc, const RECT& area, const ViewStatus& vs) {
     return true;
 }
 
-void DviPages::Print() {
-    m_view.PrintDviDocument();
-}
-
 // ------------------------------------------------------ TIFF and PDF images
 
 void ImagePages::Start() {
@@ -458,19 +454,7 @@ CString TiffPages::NoImageText() const {
     return m_pageImageFailed ? m_view.m_statusText : CString();
 }
 
-void TiffPages::Print() {
-    m_view.PrintTiffDocument();
-}
-
 void PsPages::Start() {
     ImagePages::Start();
     m_view.CheckGhostscriptInstalled();
-}
-
-void PsPages::Print() {
-    m_view.PrintPostScriptDocument();
-}
-
-void RawPsPages::Print() {
-    m_view.PrintPostScriptDocument();
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/AfxIds.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/StringTable.h"
+#include "viewer/document/VrViewerAppBase.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/view/StatusChange.h"
 #include "viewer/view/ViewGeometry.h"
@@ -156,11 +157,38 @@ void PsThumbnailSize(int pageWidth, int pageHeight, int dispMag, int* width, int
     *height = int(100.0 / percent * pageHeight * 0.1);
 }
 
+// --------------------------------------------------------- Ghostscript
+
+namespace {
+
+std::function<bool()>& GhostscriptProbe() {
+    static std::function<bool()> probe;
+    return probe;
+}
+
+bool GhostscriptLoads() {
+    if (const auto& probe = GhostscriptProbe()) return probe();
+    GS* gs = GetGS();
+    if (!gs) return false;
+    if (gs->IsGSDLLLoaded()) return true;
+    auto* app = CVrViewerAppBase::Get();
+    return gs->LoadGSDLL(kGSLibraryName, app ? app->m_ghostscriptLibPath.c_str() : "") != 0;
+}
+
+}  // namespace
+
+bool IsGhostscriptInstalled() { return GhostscriptLoads(); }
+
+std::function<bool()> SetGhostscriptProbe(std::function<bool()> probe) {
+    std::function<bool()> old = std::move(GhostscriptProbe());
+    GhostscriptProbe() = std::move(probe);
+    return old;
+}
+
 // ------------------------------------------------------------ the page view
 
-int CVrViewerView::RenderPostScriptPage(const char* file, int page, int bitsPerPixel, int xRes, int yRes,
-                                        int boxWidth, int boxHeight, std::vector<uint8_t>* info,
-                                        std::unique_ptr<uint8_t[]>* bits, int* scale) {
+int RenderPostScriptPage(const char* file, int page, int bitsPerPixel, int xRes, int yRes, int boxWidth,
+                         int boxHeight, std::vector<uint8_t>* info, std::unique_ptr<uint8_t[]>* bits, int* scale) {
     GS* gs = GetGS();
     if (!file || !*file || page < 0 || xRes < 1 || yRes < 1) return 0;
     // Both passes run in a child process, so that a file that makes
@@ -221,9 +249,9 @@ void PsPages::SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H
     const double dpiX = v.m_status.resolutionX * 0.0001, dpiY = v.m_status.resolutionY * 0.0001;
     const double mag = fitMode ? 1.0 : v.m_status.DispMag * 0.0001;
     int scale = 10000;
-    if (v.RenderPostScriptPage(file.c_str(), v.m_status.page, v.m_status.GSScreenBitsPerPixel,
-                               int(dpiX * mag + 0.5), int(dpiY * mag + 0.5), fitWidth, fitHeight,
-                               &m_imageInfo, &m_imageBits, &scale)) {
+    if (RenderPostScriptPage(file.c_str(), v.m_status.page, v.m_status.GSScreenBitsPerPixel,
+                             int(dpiX * mag + 0.5), int(dpiY * mag + 0.5), fitWidth, fitHeight, &m_imageInfo,
+                             &m_imageBits, &scale)) {
         const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(m_imageInfo.data());
         v.m_status.pageWidth = h->biWidth;
         v.m_status.pageHeight = std::abs(h->biHeight);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,19 @@ inline constexpr char kPsAntiAliasCommand[] =
 // user space: pageHeight - y counts from the bottom; the page was rendered at
 // dpi x DispMag x 0.0001 dots per inch (resolution x 0.0001 = dpi).
 void PsPixelToLogical(int x, int y, int pageHeight, int resolutionX, int resolutionY, int dispMag, int* lx, int* ly);
+
+// Renders page (0-based) of the PDF file at bitsPerPixel and the
+// resolutions (dots per inch); with a box side above 0 the page is
+// fitted into the box. 1 with the header (1068 bytes) and rows handed
+// out, and *scale (when given) the scale applied x 10000; 0 otherwise.
+int RenderPostScriptPage(const char* file, int page, int bitsPerPixel, int xRes, int yRes, int boxWidth,
+                         int boxHeight, std::vector<uint8_t>* info, std::unique_ptr<uint8_t[]>* bits, int* scale);
+
+// Whether the Ghostscript library loads (tests replace it to inject a
+// missing library); returns the one installed before.
+std::function<bool()> SetGhostscriptProbe(std::function<bool()> probe);
+// The Ghostscript library loads.
+bool IsGhostscriptInstalled();
 
 // A PostScript or PDF page's thumbnail size at 10 %: the current page's size
 // (pageWidth x pageHeight at DispMag) scaled to 10 %.

@@ -306,3 +306,25 @@ std::string TiffPageFailure(TIFF* tif, int page, int dispMag) {
         return which + " is too large to show (" + size + ").";
     return which + " (" + size + ") cannot be decoded.";
 }
+
+// The bands of a TIFF page on the sheet, centred at the file's resolution.
+std::vector<TiffPrintBand> TiffPrintBands(int width, int height, int bitCount, double scaleX, double scaleY,
+                                          int offsetX, int offsetY, int physicalWidth, int physicalHeight) {
+    std::vector<TiffPrintBand> bands;
+    if (width < 1 || height < 1) return bands;
+    const int64_t rowBytes = (int64_t(bitCount) * width + 31) / 8;
+    const int rowsPerBand = int(std::max<int64_t>(1, 16384 / std::max<int64_t>(1, rowBytes)));
+    const int destWidth = int(width * scaleX + 0.5);
+    const int left = offsetX + (destWidth - physicalWidth) / 2;
+    const int top = offsetY + (int(height * scaleY + 0.5) - physicalHeight) / 2;
+    int done = 0, yPrev = 0;
+    while (done < height) {
+        const int band = std::min(rowsPerBand, height - done);
+        done += band;
+        const int yEnd = int(done * scaleY + 0.5);
+        const int h = yEnd - yPrev;
+        if (h > 0) bands.push_back({-left, yPrev - top, destWidth, h, height - done, band});
+        yPrev += std::max(h, 0);
+    }
+    return bands;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/DibTypes.h"
 
@@ -35,6 +36,16 @@ constexpr uint64_t kTiffMaxBlockBytes = uint64_t(256) << 20;
 // kTiffMaxBlockBytes, on allocation failure and when libtiff cannot read an
 // RGBA image.
 std::unique_ptr<uint8_t[]> DecodeTiffPage(TIFF* tif, BITMAPINFO* info, const int* rotation, const int* dispMag);
+
+// One band of a TIFF page printed with StretchDIBits: the destination
+// rectangle and the source rows (counted from the bottom).
+struct TiffPrintBand {
+    int x, y, width, height, sourceY, sourceHeight;
+};
+// The bands of a page width x height of bitCount bits on the sheet, centred
+// at the file's resolution (scale: printer dots per page pixel).
+std::vector<TiffPrintBand> TiffPrintBands(int width, int height, int bitCount, double scaleX, double scaleY,
+                                          int offsetX, int offsetY, int physicalWidth, int physicalHeight);
 
 // Why the current directory's image (page, 0-based) could not be decoded at
 // the zoom, as the person is told.

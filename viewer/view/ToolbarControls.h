@@ -17,6 +17,9 @@
 
 class CVrViewerView;
 
+// The zoom menu's item checked for a fit mode and the zoom box's text (0: none).
+UINT DropDownCheckedId(int fitMode, const char* zoomText);
+
 // (message, control id); the messages are those of ViewCommandIds.h.
 using ToolbarNotify = std::function<void(UINT message, UINT id)>;
 

@@ -4,6 +4,10 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/ui/StringTable.h"
+#include "viewer/res/ViewStrings.h"
+#include "viewer/res/ViewerStrings.h"
+
 namespace viewgeo {
 
 int Round(double v) {
@@ -149,6 +153,18 @@ int HScroll(int code, int position, int scrollX) {
     case kThumbTrack: return position;
     default: return scrollX;
     }
+}
+
+
+CString PositionText(int x, int y, int resolutionX, int resolutionY) {
+    AfxRegisterViewerStrings();
+    const auto mm = [](int p, int resolution) {
+        const double dpi = resolution * 0.0001;
+        return dpi > 0 ? std::trunc(p / dpi * 254 + 0.5) * 0.1 : 0.0;
+    };
+    CString text;
+    text.Format(AfxLoadString(IDS_VIEW_POSITION), mm(x, resolutionX), mm(y, resolutionY));
+    return text;
 }
 
 }  // namespace viewgeo

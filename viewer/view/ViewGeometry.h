@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/core/CString.h"
 #include "platform/core/Geometry.h"
 
 namespace viewgeo {
@@ -71,5 +72,8 @@ PageScroll VScroll(int code, int position, int page, int scrollY, int pageHeight
                    int originY, int divisor);
 // A horizontal scroll: the new scrollX (SetStatus clamps it).
 int HScroll(int code, int position, int scrollX);
+
+// "(x mm,y mm)" of a page-bitmap point at the resolutions (dpi x 10000).
+CString PositionText(int x, int y, int resolutionX, int resolutionY);
 
 }  // namespace viewgeo

@@ -58,7 +58,7 @@ void FindHighlightWords(CVrViewerDoc* doc, VrDvi* reader, int page, VrDviDrawer&
             }
         }
     }
-    CVrViewerView::RemoveHighlightOverlaps(rects);
+    RemoveHighlightOverlaps(rects);
 }
 
 // The slots' rectangles filled with R2_MERGEPEN in their colours, the page
@@ -82,6 +82,31 @@ void FillHighlightRects(CDC& dc, const CVrViewerDoc& doc, const std::vector<std:
     dc.SetROP2(oldRop);
 }
 } // namespace
+
+void RemoveHighlightOverlaps(std::vector<std::vector<RECT>>& entries) {
+    for (size_t i = 0; i < entries.size(); ++i)
+        for (size_t j = i + 1; j < entries.size(); ++j)
+            for (const RECT& b : entries[j]) {
+                if (b.left < 0 && b.right < 0) continue;
+                // Index loop: a split appends to entries[i].
+                for (size_t k = 0; k < entries[i].size(); ++k) {
+                    RECT& a = entries[i][k];
+                    if (a.top != b.top || (a.left < 0 && a.right < 0)) continue;
+                    if (b.right <= a.left || b.left >= a.right) continue;  // apart
+                    if (b.left <= a.left && b.right >= a.right) {
+                        a = RECT{-1, -1, -1, -1};  // covered
+                    } else if (b.left <= a.left) {
+                        a.left = b.right;  // covered on the left
+                    } else if (b.right >= a.right) {
+                        a.right = b.left;  // covered on the right
+                    } else {
+                        RECT right{b.right, a.top, a.right, a.bottom};
+                        a.right = b.left;
+                        entries[i].push_back(right);
+                    }
+                }
+            }
+}
 
 void CVrViewerView::RedrawHitCharacters(CDC& dc, VrDviDrawer& drawer, const std::vector<VrDviSearch::CharRecord>& chars,
                                         COLORREF colour, int weight, int ox, int oy) {

@@ -24,6 +24,7 @@
 #include "viewer/document/VrViewerAppBase.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/view/PageSliderDlg.h"
+#include "viewer/view/PostScriptPage.h"
 #include "viewer/res/ViewStrings.h"
 #include "viewer/view/ThumbnailView.h"
 #include "viewer/view/TiffPage.h"
@@ -206,10 +207,11 @@ int PsPages::CreateThumbnail(int page) {
     v.m_thumbs.bits.reset();
     v.m_thumbs.info.clear();
     const String8 file = doc->GetTempFileName();
-    if (file.GetLength() > 0 && !v.RenderPostScriptPage(file.c_str(), page, v.m_status.GSScreenBitsPerPixel,
-                                                        int(v.m_status.resolutionX * 0.0001 + 0.5),
-                                                        int(v.m_status.resolutionY * 0.0001 + 0.5), e.width,
-                                                        e.height, &v.m_thumbs.info, &v.m_thumbs.bits, nullptr)) {
+    if (file.GetLength() > 0 &&
+        !RenderPostScriptPage(file.c_str(), page, v.m_status.GSScreenBitsPerPixel,
+                              int(v.m_status.resolutionX * 0.0001 + 0.5),
+                              int(v.m_status.resolutionY * 0.0001 + 0.5), e.width, e.height, &v.m_thumbs.info,
+                              &v.m_thumbs.bits, nullptr)) {
         v.m_thumbs.bits.reset();
         v.m_thumbs.info.clear();
     }
@@ -218,7 +220,7 @@ int PsPages::CreateThumbnail(int page) {
 
 // --------------------------------------------------------------- layout bar
 
-int CVrViewerView::LayoutBarWidth(int stored, int areaRight) {
+int LayoutBarWidth(int stored, int areaRight) {
     return stored < 1 || stored >= areaRight ? 200 : stored;
 }
 
@@ -251,51 +253,12 @@ void CVrViewerView::ResetLayoutBar() {
     OnLayoutBar();
 }
 
-// ------------------------------------------------------------ position pane
-
-CString CVrViewerView::PositionText(int x, int y, int resolutionX, int resolutionY) {
-    AfxRegisterViewerStrings();
-    const auto mm = [](int p, int resolution) {
-        const double dpi = resolution * 0.0001;
-        return dpi > 0 ? std::trunc(p / dpi * 254 + 0.5) * 0.1 : 0.0;
-    };
-    CString text;
-    text.Format(AfxLoadString(IDS_VIEW_POSITION), mm(x, resolutionX), mm(y, resolutionY));
-    return text;
-}
-
 // -------------------------------------------------------------- Ghostscript
-
-namespace {
-
-std::function<bool()>& GhostscriptProbe() {
-    static std::function<bool()> probe;
-    return probe;
-}
-
-bool GhostscriptLoads() {
-    if (const auto& probe = GhostscriptProbe()) return probe();
-    GS* gs = GetGS();
-    if (!gs) return false;
-    if (gs->IsGSDLLLoaded()) return true;
-    auto* app = CVrViewerAppBase::Get();
-    return gs->LoadGSDLL(kGSLibraryName, app ? app->m_ghostscriptLibPath.c_str() : "") != 0;
-}
-
-}  // namespace
-
-bool CVrViewerView::IsGhostscriptInstalled() { return GhostscriptLoads(); }
-
-std::function<bool()> CVrViewerView::SetGhostscriptProbe(std::function<bool()> probe) {
-    std::function<bool()> old = std::move(GhostscriptProbe());
-    GhostscriptProbe() = std::move(probe);
-    return old;
-}
 
 void CVrViewerView::CheckGhostscriptInstalled() {
     if (!UiDispatcher::IsUiThread()) return PostToUi([this] { CheckGhostscriptInstalled(); });
     if (!m_pages->UsesGhostscript()) return;
-    if (GhostscriptLoads()) return;
+    if (IsGhostscriptInstalled()) return;
     // Only the person's Yes opens the download page.
     if (AfxShowMessageBox(this, AfxLoadString(IDS_VIEW_GHOSTSCRIPT_MISSING), nullptr,
                           MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL) != IDYES)
@@ -339,7 +302,7 @@ void CVrViewerView::MapLayoutCommands() {
             const QPoint cursor = w ? w->mapFromGlobal(QCursor::pos()) : QPoint();
             RECT area;
             GetPageAreaRect(&area);
-            pCmdUI->SetText(PositionText(cursor.x() - area.left + m_status.scrollX,
+            pCmdUI->SetText(viewgeo::PositionText(cursor.x() - area.left + m_status.scrollX,
                                          cursor.y() - area.top + m_status.scrollY, m_status.resolutionX,
                                          m_status.resolutionY));
         } else if (m_viewMode == 2) {

@@ -12,6 +12,7 @@
 #include "viewer/document/ViewerDvi.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/res/ViewCommandIds.h"
+#include "viewer/view/PostScriptPage.h"
 #include "viewer/view/VrViewerView.h"
 
 namespace {

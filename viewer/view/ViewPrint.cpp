@@ -215,28 +215,29 @@ void PackedPages::Print() {
                       MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
 }
 
-void CVrViewerView::PrintDviDocument() {
+void DviPages::Print() {
+    CVrViewerView& v = m_view;
     DocumentPrintJob* job = DocumentPrintJob::Running();
     if (!job) return;
-    ViewerDvi* reader = Reader();
+    ViewerDvi* reader = v.Reader();
     if (!reader || !reader->IsOpened()) return;
-    CVrViewerDoc* doc = GetDocument();
+    CVrViewerDoc* doc = v.GetDocument();
     if (reader->GetMode() == ModeScanning || reader->GetNPage() == 0 || !doc->AreFetchedFilesComplete()) {
-        if (AfxShowMessageBox(this, kNotComplete, AfxLoadString(IDS_VIEW_APP_TITLE).c_str(),
+        if (AfxShowMessageBox(&v, kNotComplete, AfxLoadString(IDS_VIEW_APP_TITLE).c_str(),
                               MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
     }
     const int count = reader->GetNPage();
     if (count < 1) return;
     PrintChoice choice;
-    if (!ChoosePrint(this, 0, count, m_status.page, choice)) return;
+    if (!ChoosePrint(&v, 0, count, v.GetPage(), choice)) return;
     const std::vector<int>& pages = choice.pages;
     CDC* dc = choice.dc;
     const int dpiX = dc->GetDeviceCaps(LOGPIXELSX), dpiY = dc->GetDeviceCaps(LOGPIXELSY);
     const int originX = dpiX - dc->GetDeviceCaps(PHYSICALOFFSETX);
     const int originY = dpiY - dc->GetDeviceCaps(PHYSICALOFFSETY);
 
-    PrintJobFrame frame(*job, this, pages.front() + 1, pages.back() + 1);
+    PrintJobFrame frame(*job, &v, pages.front() + 1, pages.back() + 1);
     SetAbortProc(dc->GetSafeHdc(), DocumentPrintJob::AbortProc);
     if (dc->StartDoc(doc->GetAddress().c_str()) <= 0) return frame.Fail();
     // The drawer keeps the reader's devices for the screen: the job leaves
@@ -266,18 +267,18 @@ void CVrViewerView::PrintDviDocument() {
         ViewerDviDrawer drawer;
         drawer.SetDocument(doc);
         if (drawer.Open(*dc, *reader, page, fpreal4(10000), originX, originY, kLinkColour, String8())) {
-            drawer.SetGSBitsPerPixel(m_GSPrintBitsPerPixel);
+            drawer.SetGSBitsPerPixel(v.m_GSPrintBitsPerPixel);
             try {
                 drawer.DrawWatermark(reader->GetWatermarkInstruction());
                 drawer.Draw(-1);
             } catch (const std::exception& e) {
                 // Once a job: the same fault fails every copy of the page.
                 if (!errorShown)
-                    ReportToUserAndLog(CString("SetStatus Error\n") + CString(e.what()).Left(255), nullptr,
-                                       MB_SYSTEMMODAL);
+                    v.ReportToUserAndLog(CString("SetStatus Error\n") + CString(e.what()).Left(255), nullptr,
+                                         MB_SYSTEMMODAL);
                 errorShown = true;
             } catch (...) {
-                AppendErrorLog(kUndefinedFormat);
+                v.AppendErrorLog(kUndefinedFormat);
             }
             // What the page drew so far keeps its pictures.
             try {
@@ -299,45 +300,22 @@ void CVrViewerView::PrintDviDocument() {
     if (dc->EndDoc() <= 0) return frame.Fail();
 }
 
-// The bands of a TIFF page on the sheet, centred at the file's resolution.
-std::vector<CVrViewerView::TiffPrintBand> CVrViewerView::TiffPrintBands(int width, int height, int bitCount,
-                                                                         double scaleX, double scaleY, int offsetX,
-                                                                         int offsetY, int physicalWidth,
-                                                                         int physicalHeight) {
-    std::vector<TiffPrintBand> bands;
-    if (width < 1 || height < 1) return bands;
-    const int64_t rowBytes = (int64_t(bitCount) * width + 31) / 8;
-    const int rowsPerBand = int(std::max<int64_t>(1, 16384 / std::max<int64_t>(1, rowBytes)));
-    const int destWidth = int(width * scaleX + 0.5);
-    const int left = offsetX + (destWidth - physicalWidth) / 2;
-    const int top = offsetY + (int(height * scaleY + 0.5) - physicalHeight) / 2;
-    int done = 0, yPrev = 0;
-    while (done < height) {
-        const int band = std::min(rowsPerBand, height - done);
-        done += band;
-        const int yEnd = int(done * scaleY + 0.5);
-        const int h = yEnd - yPrev;
-        if (h > 0) bands.push_back({-left, yPrev - top, destWidth, h, height - done, band});
-        yPrev += std::max(h, 0);
-    }
-    return bands;
-}
-
-void CVrViewerView::PrintTiffDocument() {
+void TiffPages::Print() {
+    CVrViewerView& v = m_view;
     DocumentPrintJob* job = DocumentPrintJob::Running();
     if (!job) return;
-    CVrViewerDoc* doc = GetDocument();
+    CVrViewerDoc* doc = v.GetDocument();
     const String8 file = doc->GetTempFileName();
-    if (file.GetLength() == 0 || m_pageCount < 1) return;
+    if (file.GetLength() == 0 || v.GetPageCount() < 1) return;
     PrintChoice choice;
-    if (!ChoosePrint(this, 0, m_pageCount, m_status.page, choice)) return;
+    if (!ChoosePrint(&v, 0, v.GetPageCount(), v.GetPage(), choice)) return;
     const std::vector<int>& pages = choice.pages;
     CDC* dc = choice.dc;
     const int dpiX = dc->GetDeviceCaps(LOGPIXELSX), dpiY = dc->GetDeviceCaps(LOGPIXELSY);
     const int physW = dc->GetDeviceCaps(PHYSICALWIDTH), physH = dc->GetDeviceCaps(PHYSICALHEIGHT);
     const int offX = dc->GetDeviceCaps(PHYSICALOFFSETX), offY = dc->GetDeviceCaps(PHYSICALOFFSETY);
 
-    PrintJobFrame frame(*job, this, pages.front() + 1, pages.back() + 1);
+    PrintJobFrame frame(*job, &v, pages.front() + 1, pages.back() + 1);
     SetAbortProc(dc->GetSafeHdc(), DocumentPrintJob::AbortProc);
     if (dc->StartDoc(doc->GetAddress().c_str()) <= 0) return frame.Fail();
     TIFF* tif = TIFFOpen(file.c_str(), "r");
@@ -385,15 +363,17 @@ void CVrViewerView::PrintTiffDocument() {
     if (dc->EndDoc() <= 0) frame.Fail();
 }
 
-void CVrViewerView::PrintPostScriptDocument() {
+namespace {
+
+void PrintWithGs(CVrViewerView& v) {
     DocumentPrintJob* job = DocumentPrintJob::Running();
     if (!job) return;
-    CVrViewerDoc* doc = GetDocument();
+    CVrViewerDoc* doc = v.GetDocument();
     const String8 file = doc->GetTempFileName();
     if (file.GetLength() == 0) return;
-    const int count = m_pageCount > 0 ? m_pageCount : 65535;
+    const int count = v.GetPageCount() > 0 ? v.GetPageCount() : 65535;
     PrintChoice choice;
-    if (!ChoosePrint(this, PD_NOSELECTION, count, m_status.page, choice)) return;
+    if (!ChoosePrint(&v, PD_NOSELECTION, count, v.GetPage(), choice)) return;
     const std::vector<int>& pages = choice.pages;
     CDC* dc = choice.dc;
     const int first = pages.front() + 1, last = pages.back() + 1;
@@ -427,7 +407,7 @@ void CVrViewerView::PrintPostScriptDocument() {
     GSJobFolder scratch;
     options.environment = scratch.Environment();
     if (dc->StartDoc("Pdf print") <= 0) {
-        AfxShowMessageBox(this, "Cannot continue print process.", AfxLoadString(IDS_VIEW_APP_TITLE).c_str(),
+        AfxShowMessageBox(&v, "Cannot continue print process.", AfxLoadString(IDS_VIEW_APP_TITLE).c_str(),
                           MB_ICONHAND | MB_SYSTEMMODAL);
         return;
     }
@@ -440,12 +420,12 @@ void CVrViewerView::PrintPostScriptDocument() {
         if (!gs.Start(options, &why)) {
             dc->AbortDoc();
             if (frame) frame->End();
-            AfxShowMessageBox(this, CString("Cannot continue print process.\n") + why.c_str(),
+            AfxShowMessageBox(&v, CString("Cannot continue print process.\n") + why.c_str(),
                               AfxLoadString(IDS_VIEW_APP_TITLE).c_str(), MB_ICONHAND | MB_SYSTEMMODAL);
             return;
         }
         if (!frame) {
-            frame = std::make_unique<PrintJobFrame>(*job, this, first, last);
+            frame = std::make_unique<PrintJobFrame>(*job, &v, first, last);
             SetAbortProc(dc->GetSafeHdc(), DocumentPrintJob::AbortProc);
         }
         CGSFile pipe(gs.TakeStdout());
@@ -486,4 +466,14 @@ void CVrViewerView::PrintPostScriptDocument() {
         return;
     }
     if (dc->EndDoc() <= 0) frame->Fail();
+}
+
+}  // namespace
+
+void PsPages::Print() {
+    PrintWithGs(m_view);
+}
+
+void RawPsPages::Print() {
+    PrintWithGs(m_view);
 }

@@ -59,6 +59,10 @@ struct HighlightState {
     int zoom = 0, page = -1;
 };
 
+// Removes from each entry what later entries cover on the same row:
+// rectangles shortened, dropped (all -1) or split (right piece appended).
+void RemoveHighlightOverlaps(std::vector<std::vector<RECT>>& entries);
+
 // The pointer and the keyboard.
 struct PointerState {
     CPoint pressPoint{0, 0};

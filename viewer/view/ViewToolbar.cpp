@@ -10,6 +10,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/StringTable.h"
 #include "viewer/document/LinkScanText.h"
+#include "viewer/view/ToolbarControls.h"
 #include "viewer/view/ViewControls.h"
 #include "viewer/res/ViewDialogStrings.h"
 #include "viewer/view/VrViewerView.h"
@@ -93,7 +94,7 @@ void CVrViewerView::UpdateBandBoxes() {
         zoom->setEditText(QString::asprintf("%d%%", (m_status.DispMag + 50) / 100));
 }
 
-UINT CVrViewerView::DropDownCheckedId(int fitMode, const char* zoomText) {
+UINT DropDownCheckedId(int fitMode, const char* zoomText) {
     switch (fitMode) {
     case kFitWidth: return ID_FIT_WIDTH;
     case kFitPage: return ID_FIT_PAGE;

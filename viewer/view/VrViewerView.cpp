@@ -256,31 +256,6 @@ void CVrViewerView::OnPaint() {
     dc.SelectObject(old);
 }
 
-void CVrViewerView::RemoveHighlightOverlaps(std::vector<std::vector<RECT>>& entries) {
-    for (size_t i = 0; i < entries.size(); ++i)
-        for (size_t j = i + 1; j < entries.size(); ++j)
-            for (const RECT& b : entries[j]) {
-                if (b.left < 0 && b.right < 0) continue;
-                // Index loop: a split appends to entries[i].
-                for (size_t k = 0; k < entries[i].size(); ++k) {
-                    RECT& a = entries[i][k];
-                    if (a.top != b.top || (a.left < 0 && a.right < 0)) continue;
-                    if (b.right <= a.left || b.left >= a.right) continue;  // apart
-                    if (b.left <= a.left && b.right >= a.right) {
-                        a = RECT{-1, -1, -1, -1};  // covered
-                    } else if (b.left <= a.left) {
-                        a.left = b.right;  // covered on the left
-                    } else if (b.right >= a.right) {
-                        a.right = b.left;  // covered on the right
-                    } else {
-                        RECT right{b.right, a.top, a.right, a.bottom};
-                        a.right = b.left;
-                        entries[i].push_back(right);
-                    }
-                }
-            }
-}
-
 // ------------------------------------------------ page count, initial view
 
 void CVrViewerView::SetPageCount(int count) {

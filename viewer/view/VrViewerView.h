@@ -84,9 +84,6 @@ public:
     // ---- painting ----
     void OnPaint() override;
     void OnDraw(CDC* pDC) override;
-    // Removes from each entry what later entries cover on the same row:
-    // rectangles shortened, dropped (all -1) or split (right piece appended).
-    static void RemoveHighlightOverlaps(std::vector<std::vector<RECT>>& entries);
     // The rectangles (page pixels) of each slot, as last computed.
     const std::vector<std::vector<RECT>>& GetHighlightRects() const { return m_highlights.rects; }
     // Windows-font pages: characters of hits redrawn in colour on dc at
@@ -167,8 +164,6 @@ public:
     // the zoom menu (the item of the current zoom or fit mode checked).
     void OnZoomSelChange();
     void OnZoomDropDown();
-    // The menu item checked for a fit mode and the zoom box's text (0: none).
-    static UINT DropDownCheckedId(int fitMode, const char* zoomText);
     // Enter in the band's zoom and page combo boxes.
     void OnZoomBoxCommand();
     void OnPageBoxCommand();
@@ -189,13 +184,6 @@ public:
     void SetMarginDispMag(int value) { m_margin.dispMag = value; }
 
     // ---- PostScript and PDF pages ----
-    // Renders page (0-based) of the PDF file at bitsPerPixel and the
-    // resolutions (dots per inch); with a box side above 0 the page is
-    // fitted into the box. 1 with the header (1068 bytes) and rows handed
-    // out, and *scale (when given) the scale applied x 10000; 0 otherwise.
-    static int RenderPostScriptPage(const char* file, int page, int bitsPerPixel, int xRes, int yRes,
-                                    int boxWidth, int boxHeight, std::vector<uint8_t>* info,
-                                    std::unique_ptr<uint8_t[]>* bits, int* scale);
     // A client point into PDF user space of the shown page; the 1-based page.
     int PageToLogical(POINT* point);
     // The link cursor over a PDF link; TRUE when it was set.
@@ -204,15 +192,6 @@ public:
     // an address.
     void FollowPdfLink(CPoint client);
 
-    // ---- printing ----
-    // One band of a TIFF page printed with StretchDIBits: the destination
-    // rectangle and the source rows (counted from the bottom).
-    struct TiffPrintBand {
-        int x, y, width, height, sourceY, sourceHeight;
-    };
-    static std::vector<TiffPrintBand> TiffPrintBands(int width, int height, int bitCount, double scaleX,
-                                                     double scaleY, int offsetX, int offsetY,
-                                                     int physicalWidth, int physicalHeight);
     // ---- pointer and character input ----
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnLButtonDown(UINT nFlags, CPoint point) override;
@@ -337,21 +316,11 @@ public:
     // its first tab.
     void OnLayoutBar();
     void ResetLayoutBar();
-    // The width a layout bar opens with: the stored one, or 200 when it is
-    // below 1 or not narrower than the page area.
-    static int LayoutBarWidth(int stored, int areaRight);
 
     // ---- position pane, page slider, Ghostscript, first run (ViewLayout.cpp) ----
-    // "(x mm,y mm)" of a page-bitmap point at the resolutions (dpi x 10000).
-    static CString PositionText(int x, int y, int resolutionX, int resolutionY);
     // For a PostScript or PDF document: offers the Ghostscript download when
     // the library does not load.
     void CheckGhostscriptInstalled();
-    // Whether the Ghostscript library loads (tests replace it to inject a
-    // missing library); returns the one installed before.
-    static std::function<bool()> SetGhostscriptProbe(std::function<bool()> probe);
-    // The Ghostscript library loads.
-    static bool IsGhostscriptInstalled();
     // Records in the installation's key that the first run is over.
     void FinishFirstRun();
 
@@ -474,9 +443,6 @@ private:
     int ShowSearchHit(const VrDviSearch::Result& hit, CPoint& dialogPoint);
     void MapNavigationCommands();
     void MapPrintCommands();
-    void PrintDviDocument();
-    void PrintTiffDocument();
-    void PrintPostScriptDocument();
     void MapNoteCommands();
     void PaintNotes(CDC& dc, const ViewStatus& vs);
     void MapLayoutCommands();

@@ -30,8 +30,11 @@
 #include "viewer/frames/SizingTabBar.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/view/ContentsView.h"
+#include "viewer/view/LayoutBarHost.h"
 #include "viewer/view/PageSliderDlg.h"
+#include "viewer/view/PostScriptPage.h"
 #include "viewer/view/ThumbnailView.h"
+#include "viewer/view/ViewGeometry.h"
 #include "viewer/view/VrViewerView.h"
 #include "viewer/view/tests/ViewTestSupport.h"
 #include "viewer/res/ViewerStrings.h"
@@ -61,15 +64,15 @@ TEST(PositionPane, MillimetresOnTheShownPage) {
         {600, 3000, 3000000, "(50.8mm,254.0mm)"},  // 300 dpi
     };
     for (const Case& c : cases)
-        EXPECT_EQ(std::string(CVrViewerView::PositionText(c.x, c.y, c.resolution, c.resolution)), c.text) << c.x;
+        EXPECT_EQ(std::string(viewgeo::PositionText(c.x, c.y, c.resolution, c.resolution)), c.text) << c.x;
 }
 
 TEST(LayoutBarWidth, TheStoredWidthUnlessItDoesNotFit) {
-    EXPECT_EQ(CVrViewerView::LayoutBarWidth(250, 700), 250);
-    EXPECT_EQ(CVrViewerView::LayoutBarWidth(5000, 700), 200);
-    EXPECT_EQ(CVrViewerView::LayoutBarWidth(700, 700), 200);
-    EXPECT_EQ(CVrViewerView::LayoutBarWidth(0, 700), 200);
-    EXPECT_EQ(CVrViewerView::LayoutBarWidth(-5, 700), 200);
+    EXPECT_EQ(LayoutBarWidth(250, 700), 250);
+    EXPECT_EQ(LayoutBarWidth(5000, 700), 200);
+    EXPECT_EQ(LayoutBarWidth(700, 700), 200);
+    EXPECT_EQ(LayoutBarWidth(0, 700), 200);
+    EXPECT_EQ(LayoutBarWidth(-5, 700), 200);
 }
 
 class Services : public ::testing::Test {
@@ -117,7 +120,7 @@ protected:
         delete app_;
         PumpUntilQueuedRan();
         sys::SetShellLauncher(shellBefore);
-        CVrViewerView::SetGhostscriptProbe(nullptr);
+        SetGhostscriptProbe(nullptr);
         AfxSetMessageBoxAnswerer(nullptr);
         AfxSetDialogAnswerer(nullptr);
     }
@@ -282,7 +285,7 @@ TEST_F(Services, TheGhostscriptCheckAsksAndOpensTheDownloadPageOnlyOnYes) {
     CVrViewerView* view = Open("doc.dvi");
     ASSERT_NE(view, nullptr);
     bool loads = false;
-    CVrViewerView::SetGhostscriptProbe([&] { return loads; });
+    SetGhostscriptProbe([&] { return loads; });
     // A DVI document needs no Ghostscript.
     view->CheckGhostscriptInstalled();
     EXPECT_TRUE(questions.empty());
@@ -309,7 +312,7 @@ TEST_F(Services, TheGhostscriptCheckAsksAndOpensTheDownloadPageOnlyOnYes) {
     view->CheckGhostscriptInstalled();
     EXPECT_EQ(questions.size(), 3u);
     // The real library of this machine loads.
-    CVrViewerView::SetGhostscriptProbe(nullptr);
+    SetGhostscriptProbe(nullptr);
     view->CheckGhostscriptInstalled();
     EXPECT_EQ(questions.size(), 3u);
     view->SetDocType(kDocDvi);

@@ -122,7 +122,7 @@ TEST_F(PostScriptRendering, RendersEveryDepthAndFitsTheBox) {
         std::vector<uint8_t> info;
         std::unique_ptr<uint8_t[]> bits;
         int scale = 0;
-        ASSERT_EQ(view.RenderPostScriptPage(pdf_->c_str(), 0, bpp, 72, 72, -1, -1, &info, &bits, &scale), 1) << bpp;
+        ASSERT_EQ(RenderPostScriptPage(pdf_->c_str(), 0, bpp, 72, 72, -1, -1, &info, &bits, &scale), 1) << bpp;
         ASSERT_EQ(info.size(), kPsPageInfoBytes);
         const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(info.data());
         EXPECT_EQ(h->biWidth, 612);
@@ -140,14 +140,14 @@ TEST_F(PostScriptRendering, RendersEveryDepthAndFitsTheBox) {
     std::vector<uint8_t> info;
     std::unique_ptr<uint8_t[]> bits;
     int scale = 0;
-    ASSERT_EQ(view.RenderPostScriptPage(pdf_->c_str(), 1, 8, 96, 96, 300, 300, &info, &bits, &scale), 1);
+    ASSERT_EQ(RenderPostScriptPage(pdf_->c_str(), 1, 8, 96, 96, 300, 300, &info, &bits, &scale), 1);
     const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(info.data());
     EXPECT_EQ(h->biWidth, 300);
     EXPECT_EQ(h->biHeight, 212);
     EXPECT_NEAR(scale, 300.0 / (842 * 96 / 72.0) * 10000, 60);
     // A page beyond the document gives nothing.
-    EXPECT_EQ(view.RenderPostScriptPage(pdf_->c_str(), 2, 8, 96, 96, -1, -1, &info, &bits, &scale), 0);
-    EXPECT_EQ(view.RenderPostScriptPage(dir_->File("missing.pdf").c_str(), 0, 8, 96, 96, -1, -1, &info, &bits,
+    EXPECT_EQ(RenderPostScriptPage(pdf_->c_str(), 2, 8, 96, 96, -1, -1, &info, &bits, &scale), 0);
+    EXPECT_EQ(RenderPostScriptPage(dir_->File("missing.pdf").c_str(), 0, 8, 96, 96, -1, -1, &info, &bits,
                                         &scale),
               0);
 }

@@ -41,6 +41,7 @@
 #include "testsupport/TestTools.h"
 #include "viewer/app/VrViewerApp.h"
 #include "viewer/document/VrViewerDoc.h"
+#include "viewer/view/TiffPage.h"
 #include "viewer/view/VrViewerView.h"
 #include "viewer/view/tests/ViewFixture.h"
 #include "viewer/view/tests/ViewTestSupport.h"
@@ -352,7 +353,7 @@ TEST_F(Printing, ADocumentStillArrivingIsRefusedWithAMessage) {
 
 TEST(TiffPrintBands, CentreThePageAtItsResolutionInBandsOf16KiB) {
     // A 2480 x 3508 bilevel page at 300 dpi on a 300 dpi A4 sheet with no margin.
-    auto bands = CVrViewerView::TiffPrintBands(2480, 3508, 1, 1.0, 1.0, 0, 0, 2480, 3508);
+    auto bands = TiffPrintBands(2480, 3508, 1, 1.0, 1.0, 0, 0, 2480, 3508);
     ASSERT_EQ(bands.size(), size_t((3508 + 51) / 52));  // 313 bytes a row, 52 rows a band
     EXPECT_EQ(bands[0].x, 0);
     EXPECT_EQ(bands[0].y, 0);
@@ -362,14 +363,14 @@ TEST(TiffPrintBands, CentreThePageAtItsResolutionInBandsOf16KiB) {
     EXPECT_EQ(bands.back().sourceY, 0);
     // Half the size at twice the scale, with a printable corner 50 pixels in:
     // centred, the offset taken off.
-    bands = CVrViewerView::TiffPrintBands(1000, 1000, 24, 2.0, 2.0, 50, 60, 2480, 3508);
+    bands = TiffPrintBands(1000, 1000, 24, 2.0, 2.0, 50, 60, 2480, 3508);
     EXPECT_EQ(bands[0].x, (2480 - 2000) / 2 - 50);
     EXPECT_EQ(bands[0].y, (3508 - 2000) / 2 - 60);
     EXPECT_EQ(bands[0].width, 2000);
     int covered = 0;
     for (const auto& b : bands) covered += b.height;
     EXPECT_EQ(covered, 2000);
-    EXPECT_TRUE(CVrViewerView::TiffPrintBands(0, 10, 1, 1.0, 1.0, 0, 0, 10, 10).empty());
+    EXPECT_TRUE(TiffPrintBands(0, 10, 1, 1.0, 1.0, 0, 0, 10, 10).empty());
 }
 
 // A 300 x 300 pixel bilevel page with a 100 pixel black square at (100, 100).

@@ -312,9 +312,9 @@ TEST_F(ToolbarInView, TheZoomMenuChecksTheItemOfTheFitModeAndCarriesOutTheChoice
     EXPECT_EQ(Controls().ZoomBox()->text().toStdString(), "70%");
 
     // The pure rule.
-    EXPECT_EQ(CVrViewerView::DropDownCheckedId(0, "90%"), UINT(ID_ZOOM_90));
-    EXPECT_EQ(CVrViewerView::DropDownCheckedId(0, "Width"), 0u);
-    EXPECT_EQ(CVrViewerView::DropDownCheckedId(0, "250 %"), 0u);
+    EXPECT_EQ(DropDownCheckedId(0, "90%"), UINT(ID_ZOOM_90));
+    EXPECT_EQ(DropDownCheckedId(0, "Width"), 0u);
+    EXPECT_EQ(DropDownCheckedId(0, "250 %"), 0u);
 }
 
 TEST_F(ToolbarInView, TheBandsComboBoxesTakeEnterAndFollowTheView) {

@@ -463,7 +463,7 @@ TEST(HighlightWords, LaterEntriesTakeTheirStretchOutOfEarlierOnes) {
     };
     for (const Case& c : cases) {
         std::vector<std::vector<RECT>> entries{{c.a}, {c.b}};
-        CVrViewerView::RemoveHighlightOverlaps(entries);
+        RemoveHighlightOverlaps(entries);
         ASSERT_EQ(entries[0].size(), c.wantA.size()) << c.what;
         for (size_t i = 0; i < c.wantA.size(); ++i) {
             EXPECT_EQ(entries[0][i].left, c.wantA[i].left) << c.what;
