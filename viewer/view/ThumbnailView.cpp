@@ -78,11 +78,11 @@ constexpr COLORREF kBackground = 0xFFFFFF;
 CThumbnailView::CThumbnailView() = default;
 
 CThumbnailView::~CThumbnailView() {
-    if (m_pVrView) m_pVrView->SetThumbnailView(nullptr);
+    if (m_pVrView) m_pVrView->Thumbnails().SetView(nullptr);
 }
 
 void CThumbnailView::OnDestroy() {
-    if (m_pVrView) m_pVrView->SetThumbnailView(nullptr);
+    if (m_pVrView) m_pVrView->Thumbnails().SetView(nullptr);
     m_pVrView = nullptr;
     m_bar = nullptr;
     CView::OnDestroy();
@@ -112,20 +112,20 @@ int CThumbnailView::OnCreate(LPCREATESTRUCT) {
 }
 
 void CThumbnailView::SetVrView(CVrViewerView* view) {
-    if (m_pVrView && m_pVrView != view) m_pVrView->SetThumbnailView(nullptr);
+    if (m_pVrView && m_pVrView != view) m_pVrView->Thumbnails().SetView(nullptr);
     m_pVrView = view;
-    if (view) view->SetThumbnailView(this);
+    if (view) view->Thumbnails().SetView(this);
     m_tableSerial = -1;
     Invalidate(FALSE);
 }
 
 const std::vector<Entry>* CThumbnailView::Table() const {
-    return m_pVrView ? &m_pVrView->GetPageSizeTable() : nullptr;
+    return m_pVrView ? &m_pVrView->Thumbnails().Table() : nullptr;
 }
 
 int CThumbnailView::GetStripHeight() const {
     const auto* t = Table();
-    return t ? thumbgeo::StripHeight(*t, CVrViewerView::kThumbnailGap) : 0;
+    return t ? thumbgeo::StripHeight(*t, PageThumbnails::kGap) : 0;
 }
 
 int CThumbnailView::GetClientHeight() const {
@@ -143,7 +143,7 @@ int CThumbnailView::CurrentPage() const {
 
 void CThumbnailView::SyncTable() {
     const auto* t = Table();
-    const int serial = m_pVrView ? m_pVrView->GetPageSizeTableSerial() : -2;
+    const int serial = m_pVrView ? m_pVrView->Thumbnails().TableSerial() : -2;
     if (serial == m_tableSerial) return;
     m_tableSerial = serial;
     m_noImage.clear();
@@ -241,20 +241,20 @@ void CThumbnailView::OnTimer(UINT_PTR nIDEvent) {
     SyncTable();
     if (!m_pVrView) return (void)KillTimer(ID_THUMBNAIL_DRAW_TIMER);
     // Not ready yet: the same entry is tried again on the next tick.
-    if (!m_pVrView->ThumbnailsReady()) return;
+    if (!m_pVrView->Thumbnails().Ready()) return;
     const int i = NextMissing();
     if (i < 0) return (void)KillTimer(ID_THUMBNAIL_DRAW_TIMER);
-    const Entry e = m_pVrView->GetPageSizeTable()[size_t(i)];
+    const Entry e = m_pVrView->Thumbnails().Table()[size_t(i)];
     std::unique_ptr<CDC> image;
-    if (m_pVrView->CreateThumbnail(e.page) > 0) image = CreateMemoryDC(e.width, e.height, 32);
+    if (m_pVrView->Thumbnails().Create(e.page) > 0) image = CreateMemoryDC(e.width, e.height, 32);
     if (image) {
         image->FillSolidRect(0, 0, e.width, e.height, kWhite);
-        if (m_pVrView->ThumbnailInDC()) {
-            image->BitBlt(0, 0, e.width, e.height, &m_pVrView->GetThumbnailDC(), 0, 0, SRCCOPY);
-        } else if (const BITMAPINFO* info = m_pVrView->GetThumbnailInfo(); info && m_pVrView->GetThumbnailBits()) {
+        if (m_pVrView->Thumbnails().InDC()) {
+            image->BitBlt(0, 0, e.width, e.height, &m_pVrView->Thumbnails().DC(), 0, 0, SRCCOPY);
+        } else if (const BITMAPINFO* info = m_pVrView->Thumbnails().Info(); info && m_pVrView->Thumbnails().Bits()) {
             image->SetStretchBltMode(COLORONCOLOR);
             image->StretchDIBits(0, 0, e.width, e.height, 0, 0, info->bmiHeader.biWidth,
-                                 std::abs(info->bmiHeader.biHeight), m_pVrView->GetThumbnailBits(), info,
+                                 std::abs(info->bmiHeader.biHeight), m_pVrView->Thumbnails().Bits(), info,
                                  DIB_RGB_COLORS, SRCCOPY);
         }
         Store(e.page, e.width, e.height, std::move(image));
@@ -305,7 +305,7 @@ void CThumbnailView::DrawThumbPage(CDC& dc, int entry) {
     if (!t || entry < 0 || entry >= int(t->size())) return;
     const Entry& e = (*t)[size_t(entry)];
     const int top = e.top - m_offset;
-    dc.FillSolidRect(e.left + 3, top + 3, e.width, e.height, CVrViewerView::kThumbnailShadow);
+    dc.FillSolidRect(e.left + 3, top + 3, e.width, e.height, PageThumbnails::kShadow);
     if (Cached* c = Find(e.page)) dc.BitBlt(e.left, top, e.width, e.height, c->dc.get(), 0, 0, SRCCOPY);
     else dc.FillSolidRect(e.left, top, e.width, e.height, kWhite);
     const bool current = e.page == CurrentPage();

@@ -21,7 +21,7 @@ class QScrollBar;
 
 namespace thumbgeo {
 
-using Entry = CVrViewerView::PageSizeEntry;
+using Entry = PageSizeEntry;
 // The page number below each thumbnail.
 constexpr int kLabelHeight = 15;
 constexpr int kLineStep = 20, kPageStep = 200;

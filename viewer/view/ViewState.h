@@ -1,6 +1,6 @@
 // Parts of the page view's state, each kept by the view as one member: the
 // margin modes, the magnifier, the notes on the page, the highlight words,
-// the pointer, the search and the thumbnails.
+// the pointer and the search.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,6 @@
 #include "viewer/document/ViewerDvi.h"
 
 class CGlassWnd;
-class CThumbnailView;
 class MarginDlg;
 
 // The margin modes' remembered fit sizes and the margin-adjust state.
@@ -83,25 +82,4 @@ struct SearchState {
     int matchCase = 0;
     std::vector<RECT> marks;
     std::vector<VrDviSearch::CharRecord> chars;
-};
-
-// One entry per page, all 32-bit: the thumbnail's zoom (DispMag units), the
-// page index and its rectangle in the thumbnail strip.
-struct PageSizeEntry {
-    int32_t zoom, page, width, height, left, top, right, bottom;
-};
-
-// The thumbnails: the DC, bitmap and drawer DVI thumbnails are drawn with,
-// the DIB of the others, the table of the strip and the tab told of page
-// changes.
-struct ThumbnailState {
-    CDC dc;
-    CBitmap bitmap;
-    ViewerDviDrawer drawer;
-    std::vector<PageSizeEntry> table;
-    int serial = 0;  // changes whenever the table is rebuilt
-    std::vector<uint8_t> info;
-    std::unique_ptr<uint8_t[]> bits;
-    CThumbnailView* view = nullptr;
-    int memoryReported = 0;
 };

@@ -271,7 +271,7 @@ void CVrViewerView::SetPageCount(int count) {
         m_controls->SetBar(true, v.max, v.page, v.pos);
     }
     m_pages->PageCountChanged(previous, count);
-    if ((m_thumbs.view || m_layoutBar.show) && int(m_thumbs.table.size()) != count) BuildPageSizeTable();
+    if ((m_thumbs.view || m_layoutBar.show) && int(m_thumbs.table.size()) != count) m_thumbs.BuildTable();
     UpdateToolbarStatus();
     UpdateWindow();
     RequestCommandStates();

@@ -29,6 +29,7 @@
 #include "viewer/res/ViewStrings.h"
 #include "viewer/document/DocumentView.h"
 #include "viewer/view/PageSet.h"
+#include "viewer/view/PageThumbnails.h"
 #include "viewer/view/PageSurface.h"
 #include "viewer/view/ViewHistory.h"
 #include "viewer/view/ViewSelection.h"
@@ -291,27 +292,8 @@ public:
     int GetGlassWidth() const { return m_glass.width; }
     int GetGlassHeight() const { return m_glass.height; }
 
-    // ---- layout bar and thumbnails (ViewLayout.cpp) ----
-    using PageSizeEntry = ::PageSizeEntry;
-    static constexpr int kThumbnailGap = 8;
-    static constexpr int kThumbnailDispMag = 1000;
-    static constexpr COLORREF kThumbnailShadow = 0x808080;
-    void BuildPageSizeTable();
-    const std::vector<PageSizeEntry>& GetPageSizeTable() const { return m_thumbs.table; }
-    // Changes whenever the table is rebuilt.
-    int GetPageSizeTableSerial() const { return m_thumbs.serial; }
-    // Renders a page's thumbnail at its entry's size: DVI pages into the
-    // thumbnail DC, TIFF pages into the thumbnail DIB. 1 when there is an image.
-    int CreateThumbnail(int page);
-    // The thumbnails can be made now (a table, a window, no page rendering).
-    bool ThumbnailsReady() const;
-    CDC& GetThumbnailDC() { return m_thumbs.dc; }
-    // The thumbnail is left in the thumbnail DC (else in its DIB).
-    bool ThumbnailInDC() const { return m_pages->ThumbnailInDC(); }
-    const BITMAPINFO* GetThumbnailInfo() const;
-    const uint8_t* GetThumbnailBits() const { return m_thumbs.bits.get(); }
-    // The thumbnail tab, told of page changes (null: none).
-    void SetThumbnailView(CThumbnailView* view) { m_thumbs.view = view; }
+    // ---- layout bar and thumbnails (ViewLayout.cpp, PageThumbnails.h) ----
+    PageThumbnails& Thumbnails() { return m_thumbs; }
     // Shows or removes the frame's layout bar; ResetLayoutBar shows it on
     // its first tab.
     void OnLayoutBar();
@@ -376,6 +358,7 @@ private:
     friend class TiffPages;
     friend class RawPsPages;
     friend class PsPages;
+    friend class PageThumbnails;
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
 
@@ -486,7 +469,7 @@ private:
     std::string m_zoomBoxText;
 
     GlassState m_glass;
-    ThumbnailState m_thumbs;
+    PageThumbnails m_thumbs{*this};
     // The layout bar of an in-place view is set up at its first size.
     int m_layoutBarPending = 1;
 

@@ -171,7 +171,7 @@ TEST_F(Services, TheLayoutBarCommandOpensTheBarAndTwoTogglesRestoreTheFrame) {
     // read, and the page-size table is there for the thumbnails.
     EXPECT_EQ(std::string(bar->GetView<CContentsView>()->GetTitle()), "Six pages");
     EXPECT_EQ(bar->GetView<CThumbnailView>()->GetVrView(), view);
-    EXPECT_EQ(view->GetPageSizeTable().size(), 6u);
+    EXPECT_EQ(view->Thumbnails().Table().size(), 6u);
     EXPECT_LT(view->GetWidget()->width(), before.width());
     // Kept for a look: the frame with the thumbnails tab.
     bar->SelectTab(1);

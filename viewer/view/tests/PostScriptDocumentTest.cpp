@@ -306,15 +306,15 @@ TEST_F(PostScriptDocument, FitModesRenderThePageIntoTheArea) {
 TEST_F(PostScriptDocument, ThumbnailsAreRenderedIntoTheirEntries) {
     ASSERT_TRUE(doc->OnOpenDocument(Tex("links.pdf").c_str()));
     WaitShown(3);
-    view->BuildPageSizeTable();
-    ASSERT_EQ(view->GetPageSizeTable().size(), 3u);
-    const auto e = view->GetPageSizeTable()[2];
+    view->Thumbnails().BuildTable();
+    ASSERT_EQ(view->Thumbnails().Table().size(), 3u);
+    const auto e = view->Thumbnails().Table()[2];
     int w = 0, h = 0;
     PsThumbnailSize(Status().pageWidth, Status().pageHeight, Status().DispMag, &w, &h);
     EXPECT_EQ(e.width, w);
     EXPECT_EQ(e.height, h);
-    ASSERT_EQ(view->CreateThumbnail(2), 1);
-    const BITMAPINFO* info = view->GetThumbnailInfo();
+    ASSERT_EQ(view->Thumbnails().Create(2), 1);
+    const BITMAPINFO* info = view->Thumbnails().Info();
     ASSERT_NE(info, nullptr);
     EXPECT_LE(std::abs(info->bmiHeader.biWidth - e.width), 1);
     EXPECT_LE(std::abs(std::abs(info->bmiHeader.biHeight) - e.height), 1);

@@ -112,7 +112,7 @@ protected:
         thumbs->GetWidget()->resize(width, height);
         thumbs->GetWidget()->show();
         EXPECT_TRUE(PumpUntilQueuedRan());
-        view->BuildPageSizeTable();
+        view->Thumbnails().BuildTable();
         thumbs->SetVrView(view);
         return thumbs;
     }
@@ -158,7 +158,7 @@ TEST_F(Thumbnails, ThumbnailsMatchTheDrawerAndAClickShowsThePage) {
     ASSERT_EQ(view->GetPageCount(), 8);
     MakeThumbs(200, 400);
     WaitThumbs();
-    const std::vector<Entry>& t = view->GetPageSizeTable();
+    const std::vector<Entry>& t = view->Thumbnails().Table();
     ASSERT_EQ(t.size(), 8u);
     // A page at 10 %, stacked with gaps of 8 below each page number.
     const ViewStatus vs = Status();
@@ -204,7 +204,7 @@ TEST_F(Thumbnails, EachPageNumberShowsWholeBelowItsOwnThumbnail) {
     Open(Dir() / "doc.dvi");
     MakeThumbs(200, 400);
     WaitThumbs();
-    const std::vector<Entry>& t = view->GetPageSizeTable();
+    const std::vector<Entry>& t = view->Thumbnails().Table();
     ASSERT_GE(t.size(), 3u);
     const QImage grab = thumbs->GetWidget()->grab().toImage();
     auto dark = [&](int x, int y) { return qGray(grab.pixel(x, y)) < 128; };
@@ -264,7 +264,7 @@ TEST_F(Thumbnails, TheWheelScrollsAPageAndAPageChangeIsCentredASecondLater) {
     ASSERT_TRUE(PumpUntil([&] { return thumbs->GetOffset() != 20; }, 3000));
     EXPECT_EQ(thumbs->GetOffset(), strip - thumbs->GetClientHeight());
     WaitThumbs();
-    const Entry& last = view->GetPageSizeTable().back();
+    const Entry& last = view->Thumbnails().Table().back();
     EXPECT_GE(InkIoU(last), 0.9);
     EXPECT_EQ(Pixel(last.left - 1, last.top - thumbs->GetOffset() + 10), 0x0000FFu);
 
@@ -280,7 +280,7 @@ TEST_F(Thumbnails, ImagesKeptStayWithinTheBudgetAndComeBackWhenScrolledTo) {
     MakeView();
     Open(Dir() / "doc.dvi");
     MakeThumbs(200, 200);
-    const Entry e = view->GetPageSizeTable()[0];
+    const Entry e = view->Thumbnails().Table()[0];
     const size_t oneImage = size_t(e.width) * size_t(e.height) * 4;
     thumbs->SetCacheBudget(oneImage * 3);
     for (int i = 0; i < 20; ++i) {
@@ -290,7 +290,7 @@ TEST_F(Thumbnails, ImagesKeptStayWithinTheBudgetAndComeBackWhenScrolledTo) {
     }
     thumbs->OnVScroll(viewgeo::kTop, 0);
     WaitThumbs();
-    EXPECT_GE(InkIoU(view->GetPageSizeTable()[0]), 0.9);
+    EXPECT_GE(InkIoU(view->Thumbnails().Table()[0]), 0.9);
 }
 
 TEST_F(Thumbnails, WithoutAPageTableNothingIsDrawnAndNoMessageShows) {
@@ -342,7 +342,7 @@ TEST_F(Thumbnails, TiffPagesShowTheirReducedImage) {
     ASSERT_EQ(view->GetPageCount(), 3);
     MakeThumbs(200, 400);
     WaitThumbs();
-    const std::vector<Entry>& t = view->GetPageSizeTable();
+    const std::vector<Entry>& t = view->Thumbnails().Table();
     ASSERT_EQ(t.size(), 3u);
     for (const Entry& e : t) {
         EXPECT_EQ(e.width, 40);
@@ -372,7 +372,7 @@ TEST_F(Thumbnails, ALandscapePageAmongPortraitOnesHasAWideThumbnail) {
     ASSERT_EQ(view->GetPageCount(), 3);
     MakeThumbs(200, 600);
     WaitThumbs();
-    const std::vector<Entry>& t = view->GetPageSizeTable();
+    const std::vector<Entry>& t = view->Thumbnails().Table();
     ASSERT_EQ(t.size(), 3u);
     EXPECT_LT(t[0].width, t[0].height);
     EXPECT_GT(t[1].width, t[1].height);
