@@ -158,8 +158,8 @@ void NotePopupDlg::OnDestroy() {
 }
 
 void NotePopupDlg::PostNcDestroy() {
-    if (m_pView && m_pView->m_pNoteWnd == this) {
-        m_pView->m_pNoteWnd = nullptr;
+    if (m_pView && m_pView->Notes().window == this) {
+        m_pView->Notes().window = nullptr;
         m_pView->Invalidate(FALSE);
     }
     delete this;

@@ -289,7 +289,7 @@ bool DviPages::Paint(CDC& dc, const RECT& area, const ViewStatus& vs) {
     v.PaintFrame(dc, area, vs, false);
     DrawHighlights(dc, vs);
     v.PaintOverlays(dc, area, vs);
-    v.PaintNotes(dc, vs);
+    v.m_notes.Paint(dc, vs);
     return true;
 }
 

@@ -46,7 +46,7 @@ std::vector<std::pair<int, int>> TiffThumbnailSizes(const char* file, int count,
     return sizes;
 }
 
-} // namespace
+}  // namespace
 
 void PageThumbnails::BuildTable() {
     ++serial;

@@ -53,7 +53,7 @@ public:
     CBitmap bitmap;
     ViewerDviDrawer drawer;
     std::vector<PageSizeEntry> table;
-    int serial = 0; // changes whenever the table is rebuilt
+    int serial = 0;  // changes whenever the table is rebuilt
     std::vector<uint8_t> info;
     std::unique_ptr<uint8_t[]> bits;
     CThumbnailView* view = nullptr;

@@ -158,14 +158,15 @@ void CVrViewerView::OnLButtonDown(UINT nFlags, CPoint point) {
     if (m_pages->ClickFollowsPdfLink()) {
         UpdateCursor(point);
     } else if (m_pages->HasText()) {
-        const int note = NoteAtPoint(point);
-        if (note >= 0 && !m_noteUi.dragging) {
+        const int note = m_notes.NoteAtPoint(point);
+        if (note >= 0 && !m_notes.dragging) {
             // A note's icon is dragged by where it was grabbed.
-            m_noteUi.dragging = 1;
-            m_noteUi.dragged = note;
-            const RECT& r = m_notes.hitRect;
-            m_noteUi.grabOffset = CPoint(point.x - r.left, point.y - r.top);
-            m_noteUi.dragOutline = RECT{r.left, r.top, r.left + NoteList::kHitWidth, r.top + NoteList::kHitHeight};
+            m_notes.dragging = 1;
+            m_notes.dragged = note;
+            const RECT& r = m_notes.list.hitRect;
+            m_notes.grabOffset = CPoint(point.x - r.left, point.y - r.top);
+            m_notes.dragOutline =
+                RECT{r.left, r.top, r.left + NoteList::kHitWidth, r.top + NoteList::kHitHeight};
             SetCapture();
             Invalidate(FALSE);
             return;
@@ -244,21 +245,22 @@ void CVrViewerView::OnLButtonUp(UINT, CPoint point) {
         StopDrag();
         return;
     }
-    if (m_noteUi.dragging) {
-        m_noteUi.dragging = 0;
+    if (m_notes.dragging) {
+        m_notes.dragging = 0;
         if (point.x != m_pointer.pressPoint.x || point.y != m_pointer.pressPoint.y)
-            MoveNoteTo(m_noteUi.dragged, CPoint(point.x - m_noteUi.grabOffset.x, point.y - m_noteUi.grabOffset.y));
-        m_noteUi.dragged = -1;
+            m_notes.MoveNoteTo(m_notes.dragged,
+                               CPoint(point.x - m_notes.grabOffset.x, point.y - m_notes.grabOffset.y));
+        m_notes.dragged = -1;
         Invalidate(FALSE);
     } else if (m_pages->HasText() && glassWasShown) {
         HideMagnifierGlass();
     } else if (m_pages->HasText() && m_viewMode == kModeNote) {
-        if (m_pNoteWnd) {
+        if (m_notes.window) {
             CloseNoteWindow();
-            m_noteUi.openedByHover = 0;
-        } else if (NoteAtPoint(point) < 0) {
-            const int index = AddNoteAt(point);
-            if (index >= 0) OpenNoteWindow(index, true);
+            m_notes.openedByHover = 0;
+        } else if (m_notes.NoteAtPoint(point) < 0) {
+            const int index = m_notes.AddNoteAt(point);
+            if (index >= 0) m_notes.OpenWindow(index, true);
         }
     } else if (m_pages->HasText() && m_viewMode == kModeView && m_pageSurface.drawer.IsWorking()) {
         if (const VrDviDrawer::HyLinkInfo* link =
@@ -313,13 +315,13 @@ void CVrViewerView::OnRButtonUp(UINT, CPoint point) {
 
 void CVrViewerView::ShowContextMenu(CPoint point) {
     UINT id = IDR_VIEW_POPUP;
-    const int note = m_pages->HasText() ? NoteAtPoint(point) : -1;
+    const int note = m_pages->HasText() ? m_notes.NoteAtPoint(point) : -1;
     if (note >= 0) {
         id = IDR_NOTE_POPUP;
-        m_noteUi.selected = note;
-        if (m_noteUi.openedByHover) {
+        m_notes.selected = note;
+        if (m_notes.openedByHover) {
             CloseNoteWindow();
-            m_noteUi.openedByHover = 0;
+            m_notes.openedByHover = 0;
         }
     }
     else if (m_viewMode == kModeText || m_viewMode == kModeColumn || m_viewMode == kModeImage) id = IDR_SELECT_POPUP;
@@ -367,22 +369,22 @@ void CVrViewerView::OnMouseMove(UINT, CPoint point) {
     UpdateCursor(point);
     // The position pane follows the pointer.
     RequestCommandStates();
-    if (m_noteUi.dragging) {
-        const int x = point.x - m_noteUi.grabOffset.x, y = point.y - m_noteUi.grabOffset.y;
-        m_noteUi.dragOutline = RECT{x, y, x + NoteList::kHitWidth, y + NoteList::kHitHeight};
+    if (m_notes.dragging) {
+        const int x = point.x - m_notes.grabOffset.x, y = point.y - m_notes.grabOffset.y;
+        m_notes.dragOutline = RECT{x, y, x + NoteList::kHitWidth, y + NoteList::kHitHeight};
         Invalidate(FALSE);
         return;
     }
-    if (m_pages->HasText() && !m_pointer.buttonDown && !m_glass.shown && m_noteUi.showIcons) {
+    if (m_pages->HasText() && !m_pointer.buttonDown && !m_glass.shown && m_notes.showIcons) {
         // Hovering over an icon shows its note until the pointer leaves it.
-        const int note = NoteAtPoint(point);
-        if (note >= 0 && !m_pNoteWnd) {
-            m_noteUi.selected = note;
-            OpenNoteWindow(note, false, true);
-            m_noteUi.openedByHover = m_pNoteWnd != nullptr;
-        } else if (note < 0 && m_noteUi.openedByHover) {
+        const int note = m_notes.NoteAtPoint(point);
+        if (note >= 0 && !m_notes.window) {
+            m_notes.selected = note;
+            m_notes.OpenWindow(note, false, true);
+            m_notes.openedByHover = m_notes.window != nullptr;
+        } else if (note < 0 && m_notes.openedByHover) {
             CloseNoteWindow();
-            m_noteUi.openedByHover = 0;
+            m_notes.openedByHover = 0;
         }
     }
     if (m_pages->HasText() && m_glass.shown) {
@@ -533,16 +535,16 @@ void CVrViewerView::UpdateCursor(CPoint point) {
     if (m_glass.shown) return SetViewCursor(0);
     const bool menu = m_pointer.contextMenuActive != 0;
     if (m_pages->ShowsPdfLinkCursor() && m_viewMode == kModeView && !menu) {
-        m_noteUi.underPointer = 0;
+        m_notes.underPointer = 0;
         POINT p{point.x, point.y};
         if (SetPdfLinkCursor(p)) return SetViewCursor(IDC_VIEW_LINK);
     }
     if (!m_pages->HasText() || !m_pageSurface.drawer.IsWorking()) {
-        m_noteUi.underPointer = 0;
+        m_notes.underPointer = 0;
         return SetViewCursor(m_viewMode == kModeImage && !m_pages->HasText() ? IDC_CROSS : IDC_ARROW);
     }
-    m_noteUi.underPointer = (!menu && NoteAtPoint(point) >= 0) || m_noteUi.dragging;
-    if (m_noteUi.underPointer) return SetViewCursor(IDC_VIEW_NOTE);
+    m_notes.underPointer = (!menu && m_notes.NoteAtPoint(point) >= 0) || m_notes.dragging;
+    if (m_notes.underPointer) return SetViewCursor(IDC_VIEW_NOTE);
     RECT area;
     GetPageAreaRect(&area);
     const bool inside = point.x >= area.left && point.x < area.right && point.y >= area.top && point.y < area.bottom;

@@ -304,12 +304,12 @@ void CVrViewerView::PaintOverlays(CDC& dc, const RECT& area, const ViewStatus& v
             dc.RestoreDC(saved);
         }
     }
-    if (m_noteUi.dragging) {
+    if (m_notes.dragging) {
         const int saved = dc.SaveDC();
         CPen pen(PS_DOT, 1, 0);
         dc.SelectObject(&pen);
         dc.SelectStockObject(NULL_BRUSH);
-        dc.Rectangle(&m_noteUi.dragOutline);
+        dc.Rectangle(&m_notes.dragOutline);
         dc.RestoreDC(saved);
     }
     if (m_viewMode == kModeImage && m_sel.image.active && m_sel.image.page == m_status.page) {

@@ -1,5 +1,5 @@
 // Parts of the page view's state, each kept by the view as one member: the
-// margin modes, the magnifier, the notes on the page, the highlight words,
+// margin modes, the magnifier, the highlight words,
 // the pointer and the search.
 #pragma once
 
@@ -34,20 +34,6 @@ struct GlassState {
     int width = 200, height = 200;
     int sourceX = 0, sourceY = 0;
     std::unique_ptr<CGlassWnd> wnd;
-};
-
-// The notes' icons on the page: the selected one, the one under the
-// pointer, and a note being dragged.
-struct NoteState {
-    int selected = -1;
-    int showIcons = 1;
-    CPoint windowPos{20, 48};
-    int underPointer = 0;
-    int dragging = 0;
-    int dragged = -1;
-    CPoint grabOffset{0, 0};
-    RECT dragOutline{0, 0, 0, 0};
-    int openedByHover = 0;
 };
 
 // Highlight words: rectangles per slot (pixels of the drawer's page), or on

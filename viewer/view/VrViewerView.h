@@ -28,6 +28,7 @@
 #include "viewer/res/ViewCommandIds.h"
 #include "viewer/res/ViewStrings.h"
 #include "viewer/document/DocumentView.h"
+#include "viewer/view/PageNotes.h"
 #include "viewer/view/PageSet.h"
 #include "viewer/view/PageThumbnails.h"
 #include "viewer/view/PageSurface.h"
@@ -306,23 +307,12 @@ public:
     // Records in the installation's key that the first run is over.
     void FinishFirstRun();
 
-    // ---- notes ----
-    // The index of the note whose icon lies under the client point, or -1.
-    int NoteAtPoint(CPoint point);
-    NoteList& GetNotes() override { return m_notes; }
-    int GetSelectedNote() const { return m_noteUi.selected; }
-    void SetSelectedNote(int index) { m_noteUi.selected = index; }
-    // A new note at the client point on the shown page; its index, or -1.
-    int AddNoteAt(CPoint point);
-    // Moves note index so that its icon's top-left lies at the client point.
-    void MoveNoteTo(int index, CPoint point);
-    // Opens the note window on note index (editable unless readOnly).
-    void OpenNoteWindow(int index, bool isNew, bool readOnly = false);
-    void CloseNoteWindow() override;
+    // ---- notes (PageNotes.h) ----
+    PageNotes& Notes() { return m_notes; }
+    NoteList& GetNotes() override { return m_notes.list; }
+    void CloseNoteWindow() override { m_notes.CloseWindow(); }
     int GetViewMode() const { return m_viewMode; }
-    int IsShowingNoteIcons() const { return m_noteUi.showIcons; }
 
-    CWnd* m_pNoteWnd = nullptr;  // the open note window, if any
     int m_isBrowser = 0;  // the document came from a web address
 
 protected:
@@ -359,6 +349,7 @@ private:
     friend class RawPsPages;
     friend class PsPages;
     friend class PageThumbnails;
+    friend class PageNotes;
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
 
@@ -427,7 +418,6 @@ private:
     void MapNavigationCommands();
     void MapPrintCommands();
     void MapNoteCommands();
-    void PaintNotes(CDC& dc, const ViewStatus& vs);
     void MapLayoutCommands();
     void MapOptionsCommands();
     void MapDocInfoCommands();
@@ -444,8 +434,7 @@ private:
     void ShowPageTip(int page);
     void HidePageTip();
 
-    NoteList m_notes;
-    NoteState m_noteUi;
+    PageNotes m_notes{*this};
 
     // Interaction.
     int m_viewMode = 0;

@@ -398,7 +398,7 @@ TEST_F(CommandStates, EveryDialogSpeaksKoreanInTheKoreanInterface) {
         main_->OnCommand(ID_SEARCH);
         main_->OnCommand(ID_GOTO_PAGE);
         view->OnGotoPageDialog();
-        view->AddNoteAt(CPoint(200, 200));
+        view->Notes().AddNoteAt(CPoint(200, 200));
         main_->OnCommand(ID_NOTE_PROPERTIES);
         AfxSetDialogAnswerer(nullptr);
         return shown;

@@ -165,7 +165,7 @@ TEST_F(DocSave, NotesSurviveSaveAndReopenAtTheirPlaces) {
         view->SetZoomPercent(p.zoom);
         view->GotoPage(p.page);
         WaitDrawn();
-        const int index = view->AddNoteAt(p.at);
+        const int index = view->Notes().AddNoteAt(p.at);
         ASSERT_GE(index, 0);
         notes.SetNoteText(index, p.text);
     }
@@ -282,7 +282,7 @@ TEST_F(DocSave, SaveAsOntoTheOpenFileWritesItWithTheNewNoteAndTheViewGoesOn) {
     const std::string own = out.File("own.dvi");
     fs::copy_file(*plain_, own);
     Open(own);
-    const int index = view->AddNoteAt(CPoint(150, 100));
+    const int index = view->Notes().AddNoteAt(CPoint(150, 100));
     ASSERT_GE(index, 0);
     view->GetNotes().SetNoteText(index, "written over its own file");
     SaveAs(own);
@@ -326,7 +326,7 @@ TEST_F(DocSave, SaveAsWithTheProposedNameOfAnExistingDocumentAsksBeforeWriting) 
     const std::string own = out.File("notes.dvi");
     fs::copy_file(*plain_, own);
     Open(own);
-    const int index = view->AddNoteAt(CPoint(150, 100));
+    const int index = view->Notes().AddNoteAt(CPoint(150, 100));
     ASSERT_GE(index, 0);
     view->GetNotes().SetNoteText(index, "hello note");
     const auto before = testsupport::ReadFile(own);
@@ -386,7 +386,7 @@ TEST_F(DocSave, EverySaveHoldsTheNotesTheViewShowsWhateverSavesCameBefore) {
     const std::string own = out.File("own.dvi");
     fs::copy_file(*plain_, own);
     Open(own);
-    const int index = view->AddNoteAt(CPoint(150, 100));
+    const int index = view->Notes().AddNoteAt(CPoint(150, 100));
     ASSERT_GE(index, 0);
     view->GetNotes().SetNoteText(index, "hello note");
     // Same path, same path again, another path.
@@ -493,7 +493,7 @@ TEST_F(DocSave, ASaveOntoTheOpenFileThatFailsLeavesItAsItWasAndSaysSo) {
         Reopen(own);
         place.Close();
         const auto before = testsupport::ReadFile(own);
-        const int index = view->AddNoteAt(CPoint(150, 100));
+        const int index = view->Notes().AddNoteAt(CPoint(150, 100));
         ASSERT_GE(index, 0);
         messages.clear();
         SaveAs(own);

@@ -45,7 +45,7 @@ protected:
         doc->SetModifiedFlag(FALSE);
         view->GetNotes().changed = 0;
     }
-    NotePopupDlg* Window() { return dynamic_cast<NotePopupDlg*>(view->m_pNoteWnd); }
+    NotePopupDlg* Window() { return dynamic_cast<NotePopupDlg*>(view->Notes().window); }
     int Update(UINT id) {
         RecordingCmdUI ui;
         ui.m_nID = id;
@@ -65,20 +65,20 @@ TEST_F(ViewNotes, PlaceWriteRenameMoveAndDelete) {
     EXPECT_EQ(view->GetViewMode(), 6);
 
     // Placed at a point of the page: the icon is drawn there.
-    ASSERT_EQ(view->AddNoteAt(CPoint(200, 150)), 0);
+    ASSERT_EQ(view->Notes().AddNoteAt(CPoint(200, 150)), 0);
     EXPECT_EQ(notes.changed, 1);
     EXPECT_TRUE(doc->IsModified());
     WaitDrawn();
     EXPECT_EQ(Pixel(200, 150), 0x000000u);
     EXPECT_EQ(Pixel(204, 155), 0xFFFF80u);
-    EXPECT_EQ(view->NoteAtPoint(CPoint(205, 160)), 0);
+    EXPECT_EQ(view->Notes().NoteAtPoint(CPoint(205, 160)), 0);
     EXPECT_EQ(Update(ID_NOTE_DELETE), 1);
 
     // The note window: Escape does not close it, the close button does and
     // the text goes to the note with a new stamp.
     ClearFlags();
     now += 60;
-    view->OpenNoteWindow(0, true);
+    view->Notes().OpenWindow(0, true);
     ASSERT_NE(Window(), nullptr);
     QPlainTextEdit* edit = Window()->GetEdit();
     EXPECT_EQ(Window()->GetHeader()->text().toStdString(), "reader 2024/03/07 14:05:00");
@@ -88,8 +88,8 @@ TEST_F(ViewNotes, PlaceWriteRenameMoveAndDelete) {
     ASSERT_NE(Window(), nullptr);
     Shot("note-window");
     QTest::mouseClick(Window()->GetCloseButton(), Qt::LeftButton);
-    EXPECT_TRUE(PumpUntil([&] { return view->m_pNoteWnd == nullptr; }));
-    EXPECT_EQ(view->m_pNoteWnd, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return view->Notes().window == nullptr; }));
+    EXPECT_EQ(view->Notes().window, nullptr);
     EXPECT_EQ(notes.GetNote(0)->text, "Remember this");
     EXPECT_EQ(notes.GetNote(0)->time, NoteList::FormatTime(now));
     EXPECT_EQ(notes.changed, 1);
@@ -99,12 +99,12 @@ TEST_F(ViewNotes, PlaceWriteRenameMoveAndDelete) {
     ClearFlags();
     const std::string stamp = notes.GetNote(0)->time;
     now += 60;
-    view->SetSelectedNote(0);
+    view->Notes().Select(0);
     view->OnCmdMsg(ID_NOTE_EDIT, CN_COMMAND, nullptr, nullptr);
     ASSERT_NE(Window(), nullptr);
     EXPECT_EQ(Window()->GetEdit()->toPlainText().toStdString(), "Remember this");
     view->CloseNoteWindow();
-    ASSERT_TRUE(PumpUntil([&] { return view->m_pNoteWnd == nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return view->Notes().window == nullptr; }));
     ASSERT_TRUE(PumpUntilQueuedRan());
     EXPECT_EQ(notes.GetNote(0)->time, stamp);
     EXPECT_EQ(notes.changed, 0);
@@ -142,82 +142,82 @@ TEST_F(ViewNotes, PlaceWriteRenameMoveAndDelete) {
     AfxSetDialogAnswerer(nullptr);
 
     // Moved: drawn at its new place only.
-    view->MoveNoteTo(0, CPoint(400, 300));
+    view->Notes().MoveNoteTo(0, CPoint(400, 300));
     EXPECT_EQ(notes.changed, 1);
     EXPECT_TRUE(doc->IsModified());
     WaitDrawn();
-    EXPECT_EQ(view->NoteAtPoint(CPoint(405, 305)), 0);
-    EXPECT_EQ(view->NoteAtPoint(CPoint(205, 160)), -1);
+    EXPECT_EQ(view->Notes().NoteAtPoint(CPoint(405, 305)), 0);
+    EXPECT_EQ(view->Notes().NoteAtPoint(CPoint(205, 160)), -1);
     EXPECT_EQ(Pixel(404, 305), 0xFFFF80u);
     EXPECT_EQ(Pixel(204, 155), 0xFFFFFFu);
     ClearFlags();
-    view->MoveNoteTo(0, CPoint(400, 300));  // to where it is: no change
+    view->Notes().MoveNoteTo(0, CPoint(400, 300));  // to where it is: no change
     EXPECT_EQ(notes.changed, 0);
 
     // Deleted: no icon, nothing under the pointer, the commands greyed.
-    view->SetSelectedNote(0);
+    view->Notes().Select(0);
     view->OnCmdMsg(ID_NOTE_DELETE, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(notes.GetNote(0)->deleted, 1);
     EXPECT_EQ(notes.changed, 1);
     EXPECT_TRUE(doc->IsModified());
     WaitDrawn();
-    EXPECT_EQ(view->NoteAtPoint(CPoint(405, 305)), -1);
+    EXPECT_EQ(view->Notes().NoteAtPoint(CPoint(405, 305)), -1);
     EXPECT_EQ(Pixel(404, 305), 0xFFFFFFu);
     EXPECT_EQ(Update(ID_NOTE_PROPERTIES), 0);
 }
 
 TEST_F(ViewNotes, InABrowserOnlyTheChangedFlagIsSet) {
     view->m_isBrowser = 1;
-    ASSERT_EQ(view->AddNoteAt(CPoint(100, 100)), 0);
+    ASSERT_EQ(view->Notes().AddNoteAt(CPoint(100, 100)), 0);
     ClearFlags();
-    view->SetSelectedNote(0);
+    view->Notes().Select(0);
     view->OnCmdMsg(ID_NOTE_DELETE, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(view->GetNotes().changed, 1);
     EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(ViewNotes, IconsHideOnCommandAndOtherPagesShowNone) {
-    ASSERT_EQ(view->AddNoteAt(CPoint(100, 100)), 0);
+    ASSERT_EQ(view->Notes().AddNoteAt(CPoint(100, 100)), 0);
     WaitDrawn();
     EXPECT_EQ(Pixel(104, 105), 0xFFFF80u);
     view->OnCmdMsg(ID_SHOW_NOTE_ICON, CN_COMMAND, nullptr, nullptr);
     WaitDrawn();
     EXPECT_EQ(Pixel(104, 105), 0xFFFFFFu);
-    EXPECT_EQ(view->NoteAtPoint(CPoint(104, 105)), -1);
+    EXPECT_EQ(view->Notes().NoteAtPoint(CPoint(104, 105)), -1);
     view->OnCmdMsg(ID_SHOW_NOTE_ICON, CN_COMMAND, nullptr, nullptr);
     view->GotoPage(1);
     WaitDrawn();
-    EXPECT_EQ(view->NoteAtPoint(CPoint(104, 105)), -1);
+    EXPECT_EQ(view->Notes().NoteAtPoint(CPoint(104, 105)), -1);
     view->GotoPage(0);
     WaitDrawn();
-    EXPECT_EQ(view->NoteAtPoint(CPoint(104, 105)), 0);
+    EXPECT_EQ(view->Notes().NoteAtPoint(CPoint(104, 105)), 0);
 }
 
 TEST_F(ViewNotes, AHoverWindowWritesNothingAndTranslucencyFollowsTheSystem) {
     NoteList& notes = view->GetNotes();
-    ASSERT_EQ(view->AddNoteAt(CPoint(100, 100)), 0);
+    ASSERT_EQ(view->Notes().AddNoteAt(CPoint(100, 100)), 0);
     notes.SetNoteText(0, "kept");
     ClearFlags();
-    view->OpenNoteWindow(0, false, true);
+    view->Notes().OpenWindow(0, false, true);
     ASSERT_NE(Window(), nullptr);
     EXPECT_TRUE(Window()->GetEdit()->isReadOnly());
     EXPECT_NE(Window()->GetWidget()->graphicsEffect(), nullptr);
     Window()->GetEdit()->setPlainText("changed");  // even a change goes nowhere
     view->CloseNoteWindow();
-    ASSERT_TRUE(PumpUntil([&] { return view->m_pNoteWnd == nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return view->Notes().window == nullptr; }));
     ASSERT_TRUE(PumpUntilQueuedRan());
     EXPECT_EQ(notes.GetNote(0)->text, "kept");
     EXPECT_EQ(notes.changed, 0);
 
     NotePopupDlg::s_layeredWindowsAllowed = false;
-    view->OpenNoteWindow(0, false);
+    view->Notes().OpenWindow(0, false);
     ASSERT_NE(Window(), nullptr);
     EXPECT_EQ(Window()->GetWidget()->graphicsEffect(), nullptr);
     EXPECT_FALSE(Window()->IsTranslucent());
     view->CloseNoteWindow();
     NotePopupDlg::s_layeredWindowsAllowed = true;
     // A window on a note that is not there is not made.
-    view->OpenNoteWindow(7, false);
+    view->Notes().OpenWindow(7, false);
     EXPECT_EQ(Window(), nullptr);
 }
 

@@ -100,8 +100,8 @@ TEST_F(ViewerSpecials, EachSpecialTakesEffectOnScreen) {
     EXPECT_EQ(note->text, "Hello");
     EXPECT_EQ(onPage(100, 50), 0x000000u);      // the icon's border
     EXPECT_EQ(onPage(104, 55), 0xFFFF80u);      // its body
-    EXPECT_EQ(view->NoteAtPoint(CPoint(100 - vs.scrollX + 3, 50 - vs.scrollY + vs.topOffset + 3)), 0);
-    EXPECT_EQ(view->NoteAtPoint(CPoint(5, 300)), -1);
+    EXPECT_EQ(view->Notes().NoteAtPoint(CPoint(100 - vs.scrollX + 3, 50 - vs.scrollY + vs.topOffset + 3)), 0);
+    EXPECT_EQ(view->Notes().NoteAtPoint(CPoint(5, 300)), -1);
     // Reading notes changes nothing to be saved.
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(view->GetNotes().changed, 0);

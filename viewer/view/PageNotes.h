@@ -1,0 +1,51 @@
+// PageNotes: the notes of the page view's DVI pages: the list the document
+// loads and saves, their icons on the page and the note window.
+#pragma once
+
+#include "platform/core/Geometry.h"
+#include "platform/core/WinTypes.h"
+#include "viewer/document/NoteList.h"
+
+class CDC;
+class CVrViewerView;
+class CWnd;
+struct ViewStatus;
+
+class PageNotes {
+public:
+    explicit PageNotes(CVrViewerView& owner) : m_owner(owner) {}
+    PageNotes(const PageNotes&) = delete;
+    PageNotes& operator=(const PageNotes&) = delete;
+
+    // The index of the note whose icon lies under the client point, or -1.
+    int NoteAtPoint(CPoint point);
+    // A new note at the client point on the shown page; its index, or -1.
+    int AddNoteAt(CPoint point);
+    // Moves note index so that its icon's top-left lies at the client point.
+    void MoveNoteTo(int index, CPoint point);
+    // Opens the note window on note index (editable unless readOnly).
+    void OpenWindow(int index, bool isNew, bool readOnly = false);
+    void CloseWindow();
+    // The icons over the page vs shows.
+    void Paint(CDC& dc, const ViewStatus& vs);
+    int Selected() const { return selected; }
+    void Select(int index) { selected = index; }
+    int ShowingIcons() const { return showIcons; }
+
+    NoteList list;
+    CWnd* window = nullptr;  // the open note window, if any
+    // The icons on the page: the selected one, the one under the pointer,
+    // and a note being dragged.
+    int selected = -1;
+    int showIcons = 1;
+    CPoint windowPos{20, 48};
+    int underPointer = 0;
+    int dragging = 0;
+    int dragged = -1;
+    CPoint grabOffset{0, 0};
+    RECT dragOutline{0, 0, 0, 0};
+    int openedByHover = 0;
+
+private:
+    CVrViewerView& m_owner;
+};
