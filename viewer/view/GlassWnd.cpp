@@ -33,13 +33,13 @@ BOOL CGlassWnd::CreateGlass(CWnd* owner) {
 
 void CGlassWnd::OnPaint() {
     if (!IsWindow() || !m_pVrView) return;
-    m_pVrView->PrepareGlass();
+    m_pVrView->Glass().Prepare();
     CPaintDC dc(this);
     RECT client;
     GetClientRect(&client);
     ViewStatus vs;
     m_pVrView->GetViewStatus(vs);
-    const int gw = m_pVrView->GetGlassWidth(), gh = m_pVrView->GetGlassHeight();
+    const int gw = m_pVrView->Glass().Width(), gh = m_pVrView->Glass().Height();
 
     // The border.
     CGdiObject* oldPen = dc.SelectStockObject(BLACK_PEN);
@@ -49,7 +49,7 @@ void CGlassWnd::OnPaint() {
     dc.SetViewportOrg(1, 1);
     dc.IntersectClipRect(0, 0, gw, gh);
     const int sourceX = m_pageOrigin + m_xOff;
-    m_pVrView->GetGlassSurface().CopyTo(dc, 0, 0, gw, gh, sourceX, m_yOff);
+    m_pVrView->Glass().surface.CopyTo(dc, 0, 0, gw, gh, sourceX, m_yOff);
 
     dc.SelectStockObject(NULL_PEN);
     CBrush workspace(vs.workspaceColor);

@@ -47,7 +47,7 @@ void DviPages::SetStatus(ViewStatus& vs) {
     CVrViewerView& v = m_view;
     ViewerDvi* reader = v.Reader();
     if (!reader) return;
-    for (ViewerDviDrawer* d : {&v.m_pageSurface.drawer, &v.m_glassSurface.drawer, &v.m_thumbs.drawer})
+    for (ViewerDviDrawer* d : {&v.m_pageSurface.drawer, &v.m_glass.surface.drawer, &v.m_thumbs.drawer})
         d->SetDocument(v.GetDocument());
     v.m_pageCount = reader->GetNPage();
     ViewStatus old;
@@ -66,8 +66,8 @@ void DviPages::SetStatus(ViewStatus& vs) {
     const bool timerNeeded = drewPage && DrawPage(*reader, hasTarget ? vs.targetName : String8(), hasTarget);
     if ((c.glass || c.margins || c.page || c.glassDepth) && s.glassEnabled && !v.m_drawerReleased) {
         // The magnifier's page is drawn when the glass is next shown.
-        v.m_glassSurface.drawer.Close();
-        v.m_glassSurface.SetPartsDone();
+        v.m_glass.surface.drawer.Close();
+        v.m_glass.surface.SetPartsDone();
         v.m_glass.stale = 1;
         if (v.m_glass.shown) PrepareGlass();
     }
@@ -169,8 +169,8 @@ bool DviPages::MakePageBitmap(bool tooLarge) {
 void DviPages::MakeGlassBitmap() {
     CVrViewerView& v = m_view;
     ViewStatus& s = v.m_status;
-    bool made = RecreateSurfaceBitmap(v.m_glassSurface, !s.EnableColor);
-    if (!made && s.EnableColor && RecreateSurfaceBitmap(v.m_glassSurface, 1)) {
+    bool made = RecreateSurfaceBitmap(v.m_glass.surface, !s.EnableColor);
+    if (!made && s.EnableColor && RecreateSurfaceBitmap(v.m_glass.surface, 1)) {
         made = true;
         s.EnableColor = 0;
         AfxShowMessageBox(&v, AfxLoadString(IDS_VIEW_GLASS_MONOCHROME), AfxLoadString(IDS_VIEW_APP_TITLE),

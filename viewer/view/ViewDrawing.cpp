@@ -70,7 +70,7 @@ int DviPages::DrawTextSlice(PageSurface& surface, Clock::duration budget) {
             if (surface.drawer.Draw(surface.sliceLength)) {
                 surface.textDone = 1;
                 surface.textPassEnded = 1;
-                if (&surface == &m_view.m_glassSurface) DrawGlassHighlights();
+                if (&surface == &m_view.m_glass.surface) DrawGlassHighlights();
             }
         } catch (const std::exception& e) {
             DrawFailed(surface, e.what());
@@ -107,10 +107,10 @@ void DviPages::PrepareGlass() {
     ViewerDvi* reader = v.Reader();
     const bool pageValid =
         reader && v.m_initialViewEstablished && v.m_status.page >= 0 && v.m_status.page < v.m_pageCount;
-    if (!StartSurface(v.m_glassSurface, pageValid ? reader : nullptr, String8())) return;
+    if (!StartSurface(v.m_glass.surface, pageValid ? reader : nullptr, String8())) return;
     // Shown now: its text at once, its pictures under the timer.
-    DrawTextSlice(v.m_glassSurface, Clock::duration::max());
-    if (v.m_windowCreated && !v.m_glassSurface.PartsDone()) StartPartsTimer();
+    DrawTextSlice(v.m_glass.surface, Clock::duration::max());
+    if (v.m_windowCreated && !v.m_glass.surface.PartsDone()) StartPartsTimer();
 }
 
 void DviPages::DrawPictures(PageSurface& surface, int& pictureDrawn, int& reachedEnd) {
@@ -142,7 +142,7 @@ int DviPages::DrawNextPart() {
     ViewerDvi* reader = v.Reader();
     if (!reader || !reader->IsOpened()) return 0;
     PageSurface& page = v.m_pageSurface;
-    PageSurface& glass = v.m_glassSurface;
+    PageSurface& glass = v.m_glass.surface;
     if (!page.textDone) return DrawTextSlice(page, kTick);
     if (!page.picturesTried || (glass.textDone && glass.picturesDone)) {
         const int tried = page.picturesTried;
@@ -217,8 +217,6 @@ int CVrViewerView::DrawPicture(VrDviDrawer& drawer, VrDviDrawer::PictInfo& pictu
 }
 
 int CVrViewerView::DrawNonDrawnPartOfPage() { return m_pages->DrawNextPart(); }
-
-void CVrViewerView::PrepareGlass() { m_pages->PrepareGlass(); }
 
 void CVrViewerView::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent == ID_SELECTION_SCROLL_TIMER) return OnSelectionScrollTimer();

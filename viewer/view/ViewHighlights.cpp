@@ -170,7 +170,7 @@ void DviPages::DrawHighlights(CDC& dc, const ViewStatus& vs) {
 void DviPages::DrawGlassHighlights() {
     CVrViewerView& v = m_view;
     CVrViewerDoc* doc = v.GetDocument();
-    PageSurface& glass = v.m_glassSurface;
+    PageSurface& glass = v.m_glass.surface;
     if (!HasHighlightWords(doc) || !glass.drawer.IsWorking()) return;
     std::vector<std::vector<RECT>> rects;
     std::vector<std::vector<VrDviSearch::CharRecord>> chars;

@@ -108,48 +108,6 @@ void CVrViewerView::OnChar(UINT nChar, UINT, UINT) {
     }
 }
 
-// --------------------------------------------------------------- the glass
-
-void CVrViewerView::PlaceGlass(CPoint client) {
-    RECT area;
-    GetPageAreaRect(&area);
-    const int x = std::clamp<int>(client.x, area.left, std::max(area.left, area.right - 1));
-    const int y = std::clamp<int>(client.y, area.top, std::max(area.top, area.bottom - 1));
-    const double r = (m_status.GlassDispMag * 0.0001) / (m_status.DispMag * 0.0001);
-    m_glass.sourceX = int((x + m_status.scrollX) * r) - m_glass.width / 2 - 1;
-    m_glass.sourceY = int((y - m_status.topOffset + m_status.scrollY) * r) - m_glass.height / 2 - 1;
-    CGlassWnd* glass = m_glass.wnd.get();
-    if (!glass || !glass->IsWindow()) return;
-    PrepareGlass();
-    glass->SetOffsets(m_glass.sourceX, m_glass.sourceY);
-    CPoint screen(x, y);
-    ClientToScreen(&screen);
-    int left = screen.x - m_glass.width / 2;
-    const int top = screen.y - m_glass.height / 2;
-    // The thumbnails of the layout bar stay in sight: a glass that would
-    // cover them moves right of them.
-    if (m_thumbs.view && m_thumbs.view->IsWindow() && m_thumbs.view->IsWindowVisible()) {
-        RECT bar;
-        m_thumbs.view->GetWindowRect(&bar);
-        if (left < bar.right && left + m_glass.width + 2 > bar.left && top < bar.bottom &&
-            top + m_glass.height + 2 > bar.top)
-            left = bar.right;
-    }
-    glass->SetWindowPos(nullptr, left, top, m_glass.width + 2, m_glass.height + 2, SWP_NOZORDER | SWP_NOACTIVATE);
-    if (!glass->IsWindowVisible()) glass->ShowWindow(SW_SHOWNA);
-    glass->Invalidate(FALSE);
-    glass->UpdateWindow();
-}
-
-void CVrViewerView::HideMagnifierGlass() {
-    if (!m_glass.shown) return;
-    m_glass.shown = 0;
-    ReleaseCapture();
-    if (m_glass.wnd && m_glass.wnd->IsWindow()) m_glass.wnd->ShowWindow(SW_HIDE);
-    if (QWidget* w = GetWidget()) UpdateCursor(CPoint(w->mapFromGlobal(QCursor::pos()).x(),
-                                                      w->mapFromGlobal(QCursor::pos()).y()));
-}
-
 // ------------------------------------------------------------------ buttons
 
 void CVrViewerView::OnLButtonDown(UINT nFlags, CPoint point) {
@@ -179,12 +137,12 @@ void CVrViewerView::OnLButtonDown(UINT nFlags, CPoint point) {
         const bool onLink = m_pageSurface.drawer.FindHyLink(pp.x, pp.y) != nullptr;
         if (m_status.glassEnabled && !m_glass.shown && !(onLink && !(nFlags & MK_SHIFT))) {
             m_glass.shown = 1;
-            PlaceGlass(point);
+            m_glass.Place(point);
             SetCapture();
             SetViewCursor(0);
         }
     } else if (m_pages->HasText() && (m_viewMode == kModeText || m_viewMode == kModeColumn)) {
-        HideMagnifierGlass();
+        m_glass.Hide();
         m_sel.engine.SetRange(-1, -1);
         m_sel.segment = -1;
         m_sel.pageCount = 0;
@@ -206,7 +164,7 @@ void CVrViewerView::OnLButtonDown(UINT nFlags, CPoint point) {
         SetCapture();
     } else if (m_viewMode == kModeImage) {
         ClearImageSelection();
-        HideMagnifierGlass();
+        m_glass.Hide();
         StartImageSelection(point.x, point.y, m_status.page);
         m_sel.image.scrollX1 = m_sel.image.scrollX2 = m_status.scrollX;
         m_sel.image.scrollY1 = m_sel.image.scrollY2 = m_status.scrollY;
@@ -253,7 +211,7 @@ void CVrViewerView::OnLButtonUp(UINT, CPoint point) {
         m_notes.dragged = -1;
         Invalidate(FALSE);
     } else if (m_pages->HasText() && glassWasShown) {
-        HideMagnifierGlass();
+        m_glass.Hide();
     } else if (m_pages->HasText() && m_viewMode == kModeNote) {
         if (m_notes.window) {
             CloseNoteWindow();
@@ -388,7 +346,7 @@ void CVrViewerView::OnMouseMove(UINT, CPoint point) {
         }
     }
     if (m_pages->HasText() && m_glass.shown) {
-        PlaceGlass(point);
+        m_glass.Place(point);
         Invalidate(FALSE);
         return;
     }
@@ -505,7 +463,7 @@ BOOL CVrViewerView::OnMouseWheel(UINT, short zDelta, CPoint) {
 }
 
 void CVrViewerView::OnKillFocus(CWnd*) {
-    HideMagnifierGlass();
+    m_glass.Hide();
     if (m_pointer.buttonDown) StopDrag();
 }
 

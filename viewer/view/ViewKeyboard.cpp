@@ -24,7 +24,7 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
     // last topOffset pixels of a page on purpose.
     const int B = area.bottom;
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-    if (nChar != VK_SHIFT && nChar != VK_CONTROL) HideMagnifierGlass();
+    if (nChar != VK_SHIFT && nChar != VK_CONTROL) m_glass.Hide();
     switch (nChar) {
     case VK_SHIFT:
         if (!m_pointer.buttonDown) SetViewCursor(m_status.glassEnabled > 0 ? IDC_VIEW_GLASS : IDC_VIEW_PAGE);

@@ -1,5 +1,5 @@
 // Parts of the page view's state, each kept by the view as one member: the
-// margin modes, the magnifier, the highlight words,
+// margin modes, the highlight words,
 // the pointer and the search.
 #pragma once
 
@@ -14,7 +14,6 @@
 #include "platform/gdi/DC.h"
 #include "viewer/document/ViewerDvi.h"
 
-class CGlassWnd;
 class MarginDlg;
 
 // The margin modes' remembered fit sizes and the margin-adjust state.
@@ -24,16 +23,6 @@ struct MarginState {
     int adjust = 0, shift = 0;
     int value = 0, lastFitMode = 0, dialogOpen = 0;
     MarginDlg* dialog = nullptr;
-};
-
-// The magnifier glass.
-struct GlassState {
-    int shown = 0;
-    // The magnifier's page is not yet drawn for the shown page.
-    int stale = 0;
-    int width = 200, height = 200;
-    int sourceX = 0, sourceY = 0;
-    std::unique_ptr<CGlassWnd> wnd;
 };
 
 // Highlight words: rectangles per slot (pixels of the drawer's page), or on

@@ -465,7 +465,7 @@ int CVrViewerView::SetRetrievingStatus() {
     // The reader is about to be closed: nothing may draw from it.
     KillTimer(ID_PAGE_PARTS_TIMER);
     m_pageSurface.drawer.Close();
-    m_glassSurface.drawer.Close();
+    m_glass.surface.drawer.Close();
     std::fill(m_partFlags, m_partFlags + kPartFlagCount, 1);
     m_initialStatusApplied = 0;
     m_initialViewEstablished = 0;
@@ -479,7 +479,7 @@ int CVrViewerView::SetRetrievingStatus() {
 int CVrViewerView::DrawerSetting() {
     m_drawerReleased = 0;
     m_stockBitmap.CreateBitmap(1, 1, 1, 1, nullptr);
-    for (CDC* dc : {&m_pageSurface.dc, &m_glassSurface.dc, &m_thumbs.dc}) {
+    for (CDC* dc : {&m_pageSurface.dc, &m_glass.surface.dc, &m_thumbs.dc}) {
         if (!dc->CreateCompatibleDC(nullptr)) {
             CString text;
             AfxFormatString1(text, IDS_VIEW_NO_MEMORY_FOR, "'PageDC or GlassPageDC or ThumbnailDC'");
@@ -489,7 +489,7 @@ int CVrViewerView::DrawerSetting() {
         }
     }
     const bool made = m_pageSurface.bitmap.CreateCompatibleBitmap(nullptr, 1, 1) &&
-                      m_glassSurface.bitmap.CreateBitmap(1, 1, 1, 1, nullptr) &&
+                      m_glass.surface.bitmap.CreateBitmap(1, 1, 1, 1, nullptr) &&
                       m_thumbs.bitmap.CreateCompatibleBitmap(nullptr, 1, 1);
     if (!made) {
         CString text;
@@ -499,7 +499,7 @@ int CVrViewerView::DrawerSetting() {
         return 0;
     }
     m_pageSurface.dc.SelectObject(&m_pageSurface.bitmap);
-    m_glassSurface.dc.SelectObject(&m_glassSurface.bitmap);
+    m_glass.surface.dc.SelectObject(&m_glass.surface.bitmap);
     m_thumbs.dc.SelectObject(&m_thumbs.bitmap);
     m_status.resolutionX = m_pageSurface.dc.GetDeviceCaps(LOGPIXELSX) * 10000;
     m_status.resolutionY = m_pageSurface.dc.GetDeviceCaps(LOGPIXELSY) * 10000;
@@ -510,11 +510,12 @@ int CVrViewerView::DrawerClear() {
     if (m_drawerReleased) return 0;
     m_drawerReleased = 1;
     m_pageSurface.drawer.Close();
-    m_glassSurface.drawer.Close();
+    m_glass.surface.drawer.Close();
     m_thumbs.drawer.Close();
-    for (CDC* dc : {&m_pageSurface.dc, &m_glassSurface.dc, &m_thumbs.dc}) dc->SelectObject(&m_stockBitmap);
+    for (CDC* dc : {&m_pageSurface.dc, &m_glass.surface.dc, &m_thumbs.dc})
+        dc->SelectObject(&m_stockBitmap);
     m_pageSurface.bitmap.DeleteObject();
-    m_glassSurface.bitmap.DeleteObject();
+    m_glass.surface.bitmap.DeleteObject();
     m_thumbs.bitmap.DeleteObject();
     return 1;
 }

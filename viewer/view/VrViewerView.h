@@ -28,6 +28,7 @@
 #include "viewer/res/ViewCommandIds.h"
 #include "viewer/res/ViewStrings.h"
 #include "viewer/document/DocumentView.h"
+#include "viewer/view/Magnifier.h"
 #include "viewer/view/PageNotes.h"
 #include "viewer/view/PageSet.h"
 #include "viewer/view/PageThumbnails.h"
@@ -203,10 +204,8 @@ public:
     BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) override;
     void OnKillFocus(CWnd* pNewWnd) override;
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) override;
-    void HideMagnifierGlass();
     // Page-bitmap coordinates of a client point.
     CPoint PagePoint(CPoint client) const;
-    int IsGlassShown() const { return m_glass.shown; }
     int GetScrollDirection() const { return m_pointer.scrollDirection; }
     // The cursor role OnSetCursor picked last (a resource or IDC_ id).
     UINT GetCursorId() const { return m_pointer.cursorId; }
@@ -282,16 +281,8 @@ public:
     // glassTextDone, glassPicturesTried, pagePicturesDone, glassPicturesDone.
     const int* GetPagePartFlags() const { return m_partFlags; }
     void SetGlassEnabled(int enabled) { m_status.glassEnabled = enabled; }
-    // The magnifier: its window (made by SetWindow), the magnified page
-    // and the glass size.
-    CGlassWnd* GetGlassWnd() const { return m_glass.wnd.get(); }
-    PageSurface& GetGlassSurface() { return m_glassSurface; }
-    CDC& GetGlassDC() { return m_glassSurface.dc; }
-    // Draws the magnifier's page when the shown page changed since it was
-    // last drawn; done when the glass is about to show.
-    void PrepareGlass();
-    int GetGlassWidth() const { return m_glass.width; }
-    int GetGlassHeight() const { return m_glass.height; }
+    // The magnifier (Magnifier.h).
+    Magnifier& Glass() { return m_glass; }
 
     // ---- layout bar and thumbnails (ViewLayout.cpp, PageThumbnails.h) ----
     PageThumbnails& Thumbnails() { return m_thumbs; }
@@ -350,6 +341,7 @@ private:
     friend class PsPages;
     friend class PageThumbnails;
     friend class PageNotes;
+    friend class Magnifier;
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
 
@@ -362,13 +354,11 @@ private:
            kGlassPicturesDone, kPartFlagCount };
     // Page parts still to draw (1 = done), for both surfaces.
     int m_partFlags[kPartFlagCount] = {1, 1, 1, 1, 1, 1};
-    // The page and the magnifier's page.
+    // The page, and the magnifier with its page.
     PageSurface m_pageSurface{m_partFlags, kPageTextDone, kPagePicturesTried, kPagePicturesDone, 500,
                               m_status.DispMag, m_status.pageWidth, m_status.pageHeight,
                               m_status.GSScreenBitsPerPixel};
-    PageSurface m_glassSurface{m_partFlags, kGlassTextDone, kGlassPicturesTried, kGlassPicturesDone, 200,
-                               m_status.GlassDispMag, m_status.glassPageWidth, m_status.glassPageHeight,
-                               m_status.GlassGSBitsPerPixel};
+    Magnifier m_glass{*this, m_partFlags, kGlassTextDone, kGlassPicturesTried, kGlassPicturesDone, m_status};
     ViewerDvi* Reader() const;
     // Runs fn on the UI thread later, while the view lives.
     void PostToUi(std::function<void()> fn);
@@ -400,7 +390,6 @@ private:
     // Input.
     void SetViewCursor(UINT id);
     void UpdateCursor(CPoint client);
-    void PlaceGlass(CPoint client);
     void ShowContextMenu(CPoint client);
     void FollowDviLink(const String8& reference);
     int ScrollDirectionAt(CPoint client) const;
@@ -457,7 +446,6 @@ private:
     // The zoom box's text as the view last wrote it.
     std::string m_zoomBoxText;
 
-    GlassState m_glass;
     PageThumbnails m_thumbs{*this};
     // The layout bar of an in-place view is set up at its first size.
     int m_layoutBarPending = 1;

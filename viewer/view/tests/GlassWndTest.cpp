@@ -70,11 +70,11 @@ TEST_F(Glass, ShowsThePageRegionUnderItAtTheGlassZoomAndTheWorkspaceOutsideThePa
     ASSERT_GT(vs.glassPageWidth, 1000);
     ASSERT_GT(vs.glassPageHeight, 1000);
     const int pw = vs.glassPageWidth, ph = vs.glassPageHeight;
-    const int gw = view->GetGlassWidth(), gh = view->GetGlassHeight();
+    const int gw = view->Glass().Width(), gh = view->Glass().Height();
     ASSERT_EQ(gw, 200);
     ASSERT_EQ(gh, 200);
 
-    CGlassWnd* glass = view->GetGlassWnd();
+    CGlassWnd* glass = view->Glass().Wnd();
     ASSERT_NE(glass, nullptr);
     ASSERT_TRUE(glass->IsWindow());
     EXPECT_FALSE(glass->IsWindowVisible());

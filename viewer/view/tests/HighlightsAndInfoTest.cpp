@@ -99,13 +99,13 @@ protected:
     }
     int GlassCount(COLORREF colour) {
         // The magnifier's page is drawn when the magnifier is about to show.
-        view->PrepareGlass();
+        view->Glass().Prepare();
         PumpUntil([&] {
             const int* f = view->GetPagePartFlags();
             return std::all_of(f, f + 6, [](int v) { return v == 1; });
         });
         const ViewStatus vs = Status();
-        return CountGlass(view->GetGlassDC(), vs.glassPageWidth, std::min(vs.glassPageHeight, 1200), colour);
+        return CountGlass(view->Glass().DC(), vs.glassPageWidth, std::min(vs.glassPageHeight, 1200), colour);
     }
 
     // Runs Document Information; the warning and the picture list it showed.
@@ -186,7 +186,8 @@ TEST_F(HighlightsAndInfo, HighlightWordsShowInTheMonochromeGlassAsAnInvertedBox)
         const ViewStatus vs = Status();
         std::vector<COLORREF> p;
         for (int y = 0; y < std::min(vs.glassPageHeight, 1200); ++y)
-            for (int x = 0; x < vs.glassPageWidth; ++x) p.push_back(view->GetGlassDC().GetPixel(x, y));
+            for (int x = 0; x < vs.glassPageWidth; ++x)
+                p.push_back(view->Glass().DC().GetPixel(x, y));
         return p;
     };
     app_->WriteProfileInt(CVrViewerApp::kAppProfile, "MagGlass", "EnableColor", 0);

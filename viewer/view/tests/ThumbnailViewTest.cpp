@@ -389,11 +389,11 @@ TEST_F(Thumbnails, TheMagnifierMovesClearOfTheThumbnails) {
     thumbs->GetWidget()->move(0, 0);
     view->GetWidget()->move(150, 0);
     PumpUntil([&] { return view->GetWidget()->pos() == QPoint(150, 0); });
-    CGlassWnd* glass = view->GetGlassWnd();
+    CGlassWnd* glass = view->Glass().Wnd();
     ASSERT_NE(glass, nullptr);
     RECT bar;
     thumbs->GetWindowRect(&bar);
-    ASSERT_GT(bar.right, 150 + 80 - view->GetGlassWidth() / 2);
+    ASSERT_GT(bar.right, 150 + 80 - view->Glass().Width() / 2);
     // Pressed near the view's left edge, the glass would cover the thumbnails.
     for (bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "thumbnails shown" : "thumbnails hidden");
@@ -407,7 +407,7 @@ TEST_F(Thumbnails, TheMagnifierMovesClearOfTheThumbnails) {
         } else {
             CPoint at(80, 200);
             view->ClientToScreen(&at);
-            EXPECT_EQ(r.left, at.x - view->GetGlassWidth() / 2);
+            EXPECT_EQ(r.left, at.x - view->Glass().Width() / 2);
         }
         QTest::mouseRelease(view->GetWidget(), Qt::LeftButton, {}, QPoint(80, 200));
         ASSERT_TRUE(PumpUntil([&] { return glass->IsWindowVisible() == 0; }));

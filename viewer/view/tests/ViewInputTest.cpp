@@ -372,24 +372,24 @@ TEST_F(PageInput, ClicksFollowLinksAndTheGlassTakesTheClickElsewhere) {
     // A click on the tag link shows the anchor's page; Back returns.
     QTest::mouseClick(W(), Qt::LeftButton, Qt::NoModifier, link.center());
     EXPECT_EQ(Status().page, 2);
-    EXPECT_FALSE(view->IsGlassShown());
+    EXPECT_FALSE(view->Glass().Shown());
     view->OnHistoryBack();
     EXPECT_EQ(Status().page, 0);
     Settle();
 
     // Shift+click on the link opens the glass instead, and the release only hides it.
     QTest::mousePress(W(), Qt::LeftButton, Qt::ShiftModifier, link.center());
-    EXPECT_TRUE(view->IsGlassShown());
-    ASSERT_TRUE(view->GetGlassWnd());
-    EXPECT_TRUE(view->GetGlassWnd()->IsWindowVisible());
+    EXPECT_TRUE(view->Glass().Shown());
+    ASSERT_TRUE(view->Glass().Wnd());
+    EXPECT_TRUE(view->Glass().Wnd()->IsWindowVisible());
     // The glass follows the pointer: its page point sits under it.
     Move(link.center() + QPoint(40, 0));
-    const QPoint glassAt = view->GetGlassWnd()->GetWidget()->pos();
+    const QPoint glassAt = view->Glass().Wnd()->GetWidget()->pos();
     EXPECT_EQ(glassAt, W()->mapToGlobal(link.center() + QPoint(40, 0)) -
-                           QPoint(view->GetGlassWidth() / 2, view->GetGlassHeight() / 2));
+                           QPoint(view->Glass().Width() / 2, view->Glass().Height() / 2));
     QTest::mouseRelease(W(), Qt::LeftButton, Qt::ShiftModifier, link.center());
-    EXPECT_FALSE(view->IsGlassShown());
-    EXPECT_FALSE(view->GetGlassWnd()->IsWindowVisible());
+    EXPECT_FALSE(view->Glass().Shown());
+    EXPECT_FALSE(view->Glass().Wnd()->IsWindowVisible());
     EXPECT_EQ(Status().page, 0);
 
     // A link out goes to the browser with the page it was clicked on.

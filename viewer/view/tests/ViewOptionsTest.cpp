@@ -136,8 +136,8 @@ TEST_F(ViewOptions, PagesShowTheViewAndOkAppliesAndStores) {
     EXPECT_EQ(vs.vMargin, 254000);
     EXPECT_EQ(vs.GlassDispMag, 30000);
     EXPECT_EQ(vs.GSScreenBitsPerPixel, 4);
-    EXPECT_EQ(view->GetGlassWidth(), 321);
-    EXPECT_EQ(view->GetGlassHeight(), 123);
+    EXPECT_EQ(view->Glass().Width(), 321);
+    EXPECT_EQ(view->Glass().Height(), 123);
     EXPECT_TRUE(messages.empty());
     // The bottom row's and the band's boxes show the new zoom and page.
     ViewControls& controls = *view->GetControls();
@@ -236,8 +236,8 @@ TEST_F(ViewOptions, OutOfRangeKeepsTheSheetAndChangesNothing) {
     const ViewStatus after = Status();
     EXPECT_EQ(after.page, before.page);
     EXPECT_EQ(after.hMargin, before.hMargin);
-    EXPECT_EQ(view->GetGlassWidth(), 200);
-    EXPECT_EQ(view->GetGlassHeight(), 200);
+    EXPECT_EQ(view->Glass().Width(), 200);
+    EXPECT_EQ(view->Glass().Height(), 200);
     EXPECT_EQ(Stored("MagGlass", "GlassWidth"), storedWidth);
 }
 
