@@ -1,8 +1,10 @@
 // The page view's history of visited places, oldest first, with the place
-// shown now.
+// shown now; Back and Forward show the places around it.
 #pragma once
 
 #include "base/DList.h"
+
+class CVrViewerView;
 
 // A visited place of the page history.
 struct PageHistoryEntry {
@@ -12,8 +14,33 @@ struct PageHistoryEntry {
     int scrollY = 0;
 };
 
-struct PageHistory {
-    DList<PageHistoryEntry> list;
-    int count = 0;
-    DList<PageHistoryEntry>::Node* current = nullptr;
+class PageHistory {
+public:
+    static constexpr int kLimit = 50;
+
+    explicit PageHistory(CVrViewerView& owner) : m_owner(owner) {}
+    PageHistory(const PageHistory&) = delete;
+    PageHistory& operator=(const PageHistory&) = delete;
+
+    // The current entry takes the place the view shows.
+    void Update();
+    // The place the view shows becomes the current entry, after which the
+    // entries ahead go; the oldest go past kLimit.
+    void Push();
+    // Records the place and shows page (0-based; SetStatus clamps it).
+    void RecordAndShow(int page);
+    void Back();
+    void Forward();
+    bool CanGoBack() const { return m_current && m_current->prev; }
+    bool CanGoForward() const { return m_current && m_current->next; }
+    const DList<PageHistoryEntry>& List() const { return m_list; }
+
+private:
+    // Shows entry, which becomes the current one.
+    void Show(DList<PageHistoryEntry>::Node* entry);
+
+    CVrViewerView& m_owner;
+    DList<PageHistoryEntry> m_list;
+    int m_count = 0;
+    DList<PageHistoryEntry>::Node* m_current = nullptr;
 };

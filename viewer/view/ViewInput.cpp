@@ -241,8 +241,8 @@ void CVrViewerView::FollowDviLink(const String8& reference) {
         if (p >= 0) {
             ViewStatus vs;
             GetViewStatus(vs);
-            UpdateHistoryEntry();
-            PushHistoryEntry();
+            m_history.Update();
+            m_history.Push();
             vs.page = p;
             vs.targetName = tag;
             SetStatus(vs);
@@ -289,8 +289,8 @@ void CVrViewerView::ShowContextMenu(CPoint point) {
     if (!popup) return;
     auto enable = [popup](UINT item, bool on) { popup->EnableMenuItem(item, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
     if (id == IDR_VIEW_POPUP) {
-        enable(ID_HISTORY_FORWARD, m_history.current && m_history.current->next);
-        enable(ID_HISTORY_BACK, m_history.current && m_history.current->prev);
+        enable(ID_HISTORY_FORWARD, m_history.CanGoForward());
+        enable(ID_HISTORY_BACK, m_history.CanGoBack());
         enable(ID_PAGE_NEXT, m_status.page < m_pageCount - 1);
         enable(ID_PAGE_LAST, m_status.page < m_pageCount - 1);
         enable(ID_PAGE_PREV, m_status.page >= 1);
@@ -437,14 +437,14 @@ BOOL CVrViewerView::OnMouseWheel(UINT, short zDelta, CPoint) {
     if (vs.DispMagSpec == kFitPageMargin) vs.scrollY = d >= 1 ? 0 : bottom;
     bool turned = false;
     if (d >= 1 && vs.scrollY <= 0 && vs.page > 0) {
-        UpdateHistoryEntry();
-        PushHistoryEntry();
+        m_history.Update();
+        m_history.Push();
         vs.page -= 1;
         vs.scrollY = vs.pageHeight;
         turned = true;
     } else if (d < 0 && vs.scrollY >= bottom && vs.page < m_pageCount - 1) {
-        UpdateHistoryEntry();
-        PushHistoryEntry();
+        m_history.Update();
+        m_history.Push();
         vs.page += 1;
         vs.scrollY = vs.originY;
         turned = true;

@@ -36,8 +36,8 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
             vs.scrollY -= std::max(0, B - 30);
             SetStatus(vs);
         } else {
-            UpdateHistoryEntry();
-            PushHistoryEntry();
+            m_history.Update();
+            m_history.Push();
             vs.page -= 1;
             vs.scrollY = vs.pageHeight;
             SetStatus(vs);
@@ -49,8 +49,8 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
             OnNextPage();
         } else if (GetDocument()) {
             if (vs.page < m_pageCount - 1 && vs.scrollY >= vs.pageHeight - B) {
-                UpdateHistoryEntry();
-                PushHistoryEntry();
+                m_history.Update();
+                m_history.Push();
                 vs.page += 1;
                 vs.scrollY = vs.originY;
                 SetStatus(vs);

@@ -28,8 +28,8 @@ void CVrViewerView::MapNavigationCommands() {
     MapCommand(ID_PAGE_PREV, &CVrViewerView::OnPrevPage);
     MapCommand(ID_PAGE_FIRST, &CVrViewerView::OnFirstPage);
     MapCommand(ID_PAGE_LAST, &CVrViewerView::OnLastPage);
-    MapCommand(ID_HISTORY_BACK, &CVrViewerView::OnHistoryBack);
-    MapCommand(ID_HISTORY_FORWARD, &CVrViewerView::OnHistoryForward);
+    MapCommand(ID_HISTORY_BACK, [this] { m_history.Back(); });
+    MapCommand(ID_HISTORY_FORWARD, [this] { m_history.Forward(); });
     MapUpdateUI(ID_PAGE_NEXT, [this](CCmdUI* pCmdUI) {
         if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page < m_pageCount - 1);
     });
@@ -43,10 +43,10 @@ void CVrViewerView::MapNavigationCommands() {
         if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page < m_pageCount - 1);
     });
     MapUpdateUI(ID_HISTORY_BACK, [this](CCmdUI* pCmdUI) {
-        if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_history.current && m_history.current->prev);
+        if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_history.CanGoBack());
     });
     MapUpdateUI(ID_HISTORY_FORWARD, [this](CCmdUI* pCmdUI) {
-        if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_history.current && m_history.current->next);
+        if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_history.CanGoForward());
     });
 
     MapCommand(ID_ZOOM_200, [this] { SetZoomPercent(200); });
@@ -94,83 +94,25 @@ void CVrViewerView::ConnectNavigationControls() {
     ConnectToolbarControls();
 }
 
-// ---- history ----
-
-void CVrViewerView::UpdateHistoryEntry() {
-    if (m_history.current)
-        m_history.current->data = {m_status.page, m_status.DispMag, m_status.scrollX, m_status.scrollY};
-}
-
-void CVrViewerView::PushHistoryEntry() {
-    const PageHistoryEntry here{m_status.page, m_status.DispMag, m_status.scrollX, m_status.scrollY};
-    if (m_history.current) {
-        while (m_history.current->next) {
-            m_history.list.RemoveNode(m_history.current->next);
-            --m_history.count;
-        }
-    } else if (m_history.list.IsEmpty()) {
-        // The first move also keeps the place it leaves, so Back can return there.
-        m_history.list.AddTail(here);
-        ++m_history.count;
-    }
-    m_history.current = m_history.list.AddTail(here);
-    ++m_history.count;
-    while (m_history.count > kHistoryLimit) {
-        m_history.list.RemoveNode(m_history.list.GetHead());
-        --m_history.count;
-    }
-}
-
-void CVrViewerView::RecordAndShow(int page) {
-    ViewStatus vs;
-    GetViewStatus(vs);
-    UpdateHistoryEntry();
-    PushHistoryEntry();
-    vs.page = page;
-    SetStatus(vs);
-    UpdateToolbarStatus();
-}
-
-void CVrViewerView::ShowHistoryEntry(DList<PageHistoryEntry>::Node* entry) {
-    UpdateHistoryEntry();
-    m_history.current = entry;
-    ViewStatus vs;
-    GetViewStatus(vs);
-    vs.page = entry->data.page;
-    vs.DispMag = entry->data.DispMag;
-    vs.scrollX = entry->data.scrollX;
-    vs.scrollY = entry->data.scrollY;
-    SetStatus(vs);
-    UpdateToolbarStatus();
-}
-
 void CVrViewerView::OnNextPage() {
-    if (m_status.page < m_pageCount - 1) RecordAndShow(m_status.page + 1);
+    if (m_status.page < m_pageCount - 1) m_history.RecordAndShow(m_status.page + 1);
 }
 
 void CVrViewerView::OnPrevPage() {
-    if (m_status.page > 0) RecordAndShow(m_status.page - 1);
+    if (m_status.page > 0) m_history.RecordAndShow(m_status.page - 1);
 }
 
-void CVrViewerView::OnFirstPage() { RecordAndShow(0); }
+void CVrViewerView::OnFirstPage() { m_history.RecordAndShow(0); }
 
-void CVrViewerView::OnLastPage() { RecordAndShow(m_pageCount - 1); }
+void CVrViewerView::OnLastPage() { m_history.RecordAndShow(m_pageCount - 1); }
 
-void CVrViewerView::GotoPage(int page) { RecordAndShow(page); }
-
-void CVrViewerView::OnHistoryBack() {
-    if (m_history.current && m_history.current->prev) ShowHistoryEntry(m_history.current->prev);
-}
-
-void CVrViewerView::OnHistoryForward() {
-    if (m_history.current && m_history.current->next) ShowHistoryEntry(m_history.current->next);
-}
+void CVrViewerView::GotoPage(int page) { m_history.RecordAndShow(page); }
 
 void CVrViewerView::OnGotoPageDialog() {
     // With no page yet no number can be confirmed.
     if (!CanShowPages() || m_pageCount < 1) return;
     const int entered = RunGotoPageDialog(m_pageCount, m_status.page + 1);
-    if (entered >= 0) RecordAndShow(entered - 1);
+    if (entered >= 0) m_history.RecordAndShow(entered - 1);
 }
 
 int CVrViewerView::EnableForDvi(CCmdUI* pCmdUI) {
@@ -198,8 +140,8 @@ void CVrViewerView::UpdateToolbarStatus() {
     if (!m_controls) return;
     // The band's boxes show the page and zoom also without the bottom row.
     if (!(m_status.scrollBarFlags & 1)) return UpdateBandBoxes();
-    const bool back = m_history.current && m_history.current->prev;
-    const bool forward = m_history.current && m_history.current->next;
+    const bool back = m_history.CanGoBack();
+    const bool forward = m_history.CanGoForward();
     const struct {
         UINT id;
         bool on;

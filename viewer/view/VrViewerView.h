@@ -138,19 +138,15 @@ public:
     void SetDownloadPos(int position) override;
     ViewControls* GetControls() const { return m_controls.get(); }
 
-    // ---- navigation and page history ----
-    static constexpr int kHistoryLimit = 50;
+    // ---- navigation and page history (ViewHistory.h) ----
     void OnNextPage();
     void OnPrevPage();
     void OnFirstPage();
     void OnLastPage();
-    void OnHistoryBack();
-    void OnHistoryForward();
     void OnGotoPageDialog();
     // Records the place and shows page (0-based; SetStatus clamps it).
     void GotoPage(int page);
-    const DList<PageHistoryEntry>& GetHistory() const { return m_history.list; }
-    const DList<PageHistoryEntry>::Node* GetCurrentHistoryEntry() const { return m_history.current; }
+    PageHistory& History() { return m_history; }
 
     // ---- zoom, fit modes and the page and zoom boxes ----
     // Preset zooms in percent, largest first.
@@ -342,6 +338,7 @@ private:
     friend class PageThumbnails;
     friend class PageNotes;
     friend class Magnifier;
+    friend class PageHistory;
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
 
@@ -372,11 +369,6 @@ private:
     void ShowInitialPage(int page, const String8& tag, bool toolbarRefresh);
     void TargetPosition(ViewStatus& vs);
     void PaintFrame(CDC& dc, const RECT& area, const ViewStatus& vs, bool cornerAlways);
-    // History.
-    void UpdateHistoryEntry();
-    void PushHistoryEntry();
-    void RecordAndShow(int page);
-    void ShowHistoryEntry(DList<PageHistoryEntry>::Node* entry);
     // DVI: a document whose reader has a file open (the page count is
     // refreshed); other types: true.
     bool CanShowPages();
@@ -442,7 +434,7 @@ private:
     MarginState m_margin;
     std::unique_ptr<PageIndicatorDlg> m_pageTip;
 
-    PageHistory m_history;
+    PageHistory m_history{*this};
     // The zoom box's text as the view last wrote it.
     std::string m_zoomBoxText;
 

@@ -263,10 +263,10 @@ TEST_F(Services, ThePageSliderMovesThePageOnceItRestsAndNotWhileHeld) {
         slider->setSliderDown(false);
         PumpUntil([&] { return Page(view) == 4; }, 3000);
         pageAfterRest = Page(view);
-        historyAfterRest = int(view->GetHistory().Count());
+        historyAfterRest = int(view->History().List().Count());
         // No further moves while the slider rests.
         QTest::qWait(1200);  // two settle times more: a resting slider must not move it again
-        historyLater = int(view->GetHistory().Count());
+        historyLater = int(view->History().List().Count());
         // The keyboard: End, then OK.
         QTest::keyClick(slider, Qt::Key_End);
         EXPECT_EQ(slider->value(), 6);

@@ -343,10 +343,10 @@ TEST_F(ToolbarInView, TheBandsComboBoxesTakeEnterAndFollowTheView) {
     EXPECT_EQ(Status().DispMag, 7500);
     EXPECT_EQ(Controls().ZoomBox()->text().toStdString(), "75%");
     enter(zoom, "250");
-    const int history = view->GetHistory().Count();
+    const int history = view->History().List().Count();
     enter(page, "4");
     EXPECT_EQ(Status().page, 3);
-    EXPECT_EQ(view->GetHistory().Count(), history + 1);
+    EXPECT_EQ(view->History().List().Count(), history + 1);
     // Both rows show the page.
     EXPECT_EQ(page->currentText().toStdString(), "4/5");
     EXPECT_EQ(Controls().PageBox()->text().toStdString(), "4/5");
@@ -438,7 +438,7 @@ TEST_F(ToolbarInView, TheSliderGoesToItsPageOnReleaseOnly) {
     slider->setRange(1, 5);
     slider->SetPos(1);
     slider->SetPageView(view);
-    const int history = view->GetHistory().Count();
+    const int history = view->History().List().Count();
 
     // Keys: the page moves when the key is let go.
     slider->setFocus();
@@ -448,12 +448,12 @@ TEST_F(ToolbarInView, TheSliderGoesToItsPageOnReleaseOnly) {
     EXPECT_EQ(Status().page, 0);
     QTest::keyRelease(slider, Qt::Key_Right);
     EXPECT_EQ(Status().page, 1);
-    EXPECT_EQ(view->GetHistory().Count(), history + 1);
+    EXPECT_EQ(view->History().List().Count(), history + 1);
 
     // Released where it was: no move, nothing recorded.
     QTest::keyPress(slider, Qt::Key_Shift);
     QTest::keyRelease(slider, Qt::Key_Shift);
-    EXPECT_EQ(view->GetHistory().Count(), history + 1);
+    EXPECT_EQ(view->History().List().Count(), history + 1);
 
     // The mouse: pressed at the end, released there.
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() - 2, 15));

@@ -111,7 +111,7 @@ TEST(GotoPageDlgRules, TheLabelAndTheAcceptedNumbers) {
 
 TEST_F(ViewDialogs, GoToPageRefusesZeroAndThirteenAndTakesTheLastPage) {
     view->GotoPage(2);
-    const int history = view->GetHistory().Count();
+    const int history = view->History().List().Count();
     std::string label, shownPage;
     std::vector<std::string> refusedAt;
     AfxSetDialogAnswerer([&](UINT id, QDialog& dialog) {
@@ -140,7 +140,7 @@ TEST_F(ViewDialogs, GoToPageRefusesZeroAndThirteenAndTakesTheLastPage) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], "Please enter a page number from 1 to 12.");
     EXPECT_EQ(Status().page, 11);
-    EXPECT_EQ(view->GetHistory().Count(), history + 1);
+    EXPECT_EQ(view->History().List().Count(), history + 1);
 
     // Enter in the edit is the OK button; Cancel goes nowhere.
     AfxSetDialogAnswerer([&](UINT, QDialog& dialog) {
@@ -161,10 +161,10 @@ TEST_F(ViewDialogs, GoToPageRefusesZeroAndThirteenAndTakesTheLastPage) {
         QTest::mouseClick(Item<QPushButton>(*dlg, IDCANCEL), Qt::LeftButton);
         return IDCANCEL;
     });
-    const int count = view->GetHistory().Count();
+    const int count = view->History().List().Count();
     view->OnGotoPageDialog();
     EXPECT_EQ(Status().page, 3);
-    EXPECT_EQ(view->GetHistory().Count(), count);
+    EXPECT_EQ(view->History().List().Count(), count);
 }
 
 TEST_F(ViewDialogs, GoToPageSpeaksKoreanWhenTheUserDoes) {

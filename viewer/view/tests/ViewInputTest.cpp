@@ -192,7 +192,7 @@ protected:
         fs::create_directories(VELORAN_BINARY_DIR "/artefacts");
         W()->grab().save(QString::fromStdString(std::string(VELORAN_BINARY_DIR "/artefacts/") + name));
     }
-    int HistoryCount() { return view->GetHistory().Count(); }
+    int HistoryCount() { return view->History().List().Count(); }
 
     static constexpr int kWidth = 900, kHeight = 600;
     ScriptedView* view = nullptr;  // the fixture's view, as made here
@@ -228,7 +228,7 @@ TEST_F(PageInput, PagingKeysReachEveryPageAndBackReturns) {
     EXPECT_EQ(Status().page, 4);
     EXPECT_EQ(HistoryCount(), lastPageHistory);
     // Back returns to the bottom of page 4 (index 3).
-    view->OnHistoryBack();
+    view->History().Back();
     EXPECT_EQ(Status().page, 3);
     EXPECT_GT(Status().scrollY, 0);
 
@@ -359,7 +359,7 @@ TEST_F(PageInput, TheWheelScrollsFortyPixelsANotchAndTurnsPagesAtTheEdges) {
     Wheel(-120);
     EXPECT_EQ(Status().page, 2);
     EXPECT_EQ(Status().scrollY, 0);
-    view->OnHistoryBack();
+    view->History().Back();
     EXPECT_EQ(Status().page, 1);
 }
 
@@ -373,7 +373,7 @@ TEST_F(PageInput, ClicksFollowLinksAndTheGlassTakesTheClickElsewhere) {
     QTest::mouseClick(W(), Qt::LeftButton, Qt::NoModifier, link.center());
     EXPECT_EQ(Status().page, 2);
     EXPECT_FALSE(view->Glass().Shown());
-    view->OnHistoryBack();
+    view->History().Back();
     EXPECT_EQ(Status().page, 0);
     Settle();
 

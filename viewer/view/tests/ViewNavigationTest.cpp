@@ -99,7 +99,7 @@ protected:
         view->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
         return ui;
     }
-    int HistoryCount() { return view->GetHistory().Count(); }
+    int HistoryCount() { return view->History().List().Count(); }
     QLineEdit* PageBox() { return view->GetControls()->PageBox(); }
     QLineEdit* ZoomBox() { return view->GetControls()->ZoomBox(); }
     // As a person does: into the box, the old text replaced, Enter.
@@ -183,8 +183,8 @@ TEST_F(Navigation, HistoryReturnsToEachPlaceWithItsZoomAndScrollAndKeepsFifty) {
     // A fresh view has no history.
     EXPECT_EQ(Update(ID_HISTORY_BACK).enabled, 0);
     EXPECT_EQ(Update(ID_HISTORY_FORWARD).enabled, 0);
-    view->OnHistoryBack();
-    view->OnHistoryForward();
+    view->History().Back();
+    view->History().Forward();
     EXPECT_EQ(Status().page, 0);
     EXPECT_EQ(HistoryCount(), 0);
 
@@ -193,14 +193,14 @@ TEST_F(Navigation, HistoryReturnsToEachPlaceWithItsZoomAndScrollAndKeepsFifty) {
     view->OnNextPage();
     ASSERT_EQ(Status().page, 1);
     Scroll(20, 200);
-    view->OnHistoryBack();
+    view->History().Back();
     EXPECT_EQ(Status().page, 0);
     EXPECT_EQ(Status().scrollX, 10);
     EXPECT_EQ(Status().scrollY, 100);
     EXPECT_EQ(Update(ID_HISTORY_BACK).enabled, 0);
     EXPECT_EQ(Update(ID_HISTORY_FORWARD).enabled, 1);
     EXPECT_TRUE(view->GetControls()->NavigationButton(ID_HISTORY_FORWARD)->isEnabled());
-    view->OnHistoryForward();
+    view->History().Forward();
     EXPECT_EQ(Status().page, 1);
     EXPECT_EQ(Status().scrollX, 20);
     EXPECT_EQ(Status().scrollY, 200);
@@ -209,10 +209,10 @@ TEST_F(Navigation, HistoryReturnsToEachPlaceWithItsZoomAndScrollAndKeepsFifty) {
     view->SetZoomPercent(150);
     view->OnNextPage();
     view->SetZoomPercent(70);
-    view->OnHistoryBack();
+    view->History().Back();
     EXPECT_EQ(Status().page, 1);
     EXPECT_EQ(Status().DispMag, 15000);
-    view->OnHistoryForward();
+    view->History().Forward();
     EXPECT_EQ(Status().page, 2);
     EXPECT_EQ(Status().DispMag, 7000);
 
@@ -221,30 +221,30 @@ TEST_F(Navigation, HistoryReturnsToEachPlaceWithItsZoomAndScrollAndKeepsFifty) {
     view->OnNextPage();
     view->OnNextPage();
     view->OnNextPage();
-    view->OnHistoryBack();
-    view->OnHistoryBack();
+    view->History().Back();
+    view->History().Back();
     ASSERT_EQ(Status().page, 1);
     ASSERT_EQ(Update(ID_HISTORY_FORWARD).enabled, 1);
     view->GotoPage(4);
     EXPECT_EQ(Update(ID_HISTORY_FORWARD).enabled, 0);
     EXPECT_FALSE(view->GetControls()->NavigationButton(ID_HISTORY_FORWARD)->isEnabled());
-    view->OnHistoryBack();
+    view->History().Back();
     EXPECT_EQ(Status().page, 1);
-    view->OnHistoryBack();
+    view->History().Back();
     EXPECT_EQ(Status().page, 0);
 
     // Sixty moves keep the fifty newest places; Back walks them to the oldest kept.
     for (int i = 0; i < 60; ++i) view->GotoPage(i % 5);
-    EXPECT_EQ(HistoryCount(), CVrViewerView::kHistoryLimit);
+    EXPECT_EQ(HistoryCount(), PageHistory::kLimit);
     std::vector<int> back;
     while (Update(ID_HISTORY_BACK).enabled == 1 && back.size() < 100) {
-        view->OnHistoryBack();
+        view->History().Back();
         back.push_back(Status().page);
     }
     ASSERT_EQ(back.size(), 49u);
     // The places before the last move were pages 58 % 5, 57 % 5, ... 10 % 5.
     for (int k = 0; k < 49; ++k) EXPECT_EQ(back[k], (58 - k) % 5) << k;
-    EXPECT_EQ(HistoryCount(), CVrViewerView::kHistoryLimit);
+    EXPECT_EQ(HistoryCount(), PageHistory::kLimit);
 }
 
 TEST_F(Navigation, PresetsFitModesAndTheZoomBoxGiveTheExpectedZoom) {

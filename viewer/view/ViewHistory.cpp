@@ -1,0 +1,60 @@
+#include "viewer/view/ViewHistory.h"
+
+#include "viewer/view/VrViewerView.h"
+
+void PageHistory::Update() {
+    const ViewStatus& s = m_owner.m_status;
+    if (m_current) m_current->data = {s.page, s.DispMag, s.scrollX, s.scrollY};
+}
+
+void PageHistory::Push() {
+    const ViewStatus& s = m_owner.m_status;
+    const PageHistoryEntry here{s.page, s.DispMag, s.scrollX, s.scrollY};
+    if (m_current) {
+        while (m_current->next) {
+            m_list.RemoveNode(m_current->next);
+            --m_count;
+        }
+    } else if (m_list.IsEmpty()) {
+        // The first move also keeps the place it leaves, so Back can return there.
+        m_list.AddTail(here);
+        ++m_count;
+    }
+    m_current = m_list.AddTail(here);
+    ++m_count;
+    while (m_count > kLimit) {
+        m_list.RemoveNode(m_list.GetHead());
+        --m_count;
+    }
+}
+
+void PageHistory::RecordAndShow(int page) {
+    ViewStatus vs;
+    m_owner.GetViewStatus(vs);
+    Update();
+    Push();
+    vs.page = page;
+    m_owner.SetStatus(vs);
+    m_owner.UpdateToolbarStatus();
+}
+
+void PageHistory::Show(DList<PageHistoryEntry>::Node* entry) {
+    Update();
+    m_current = entry;
+    ViewStatus vs;
+    m_owner.GetViewStatus(vs);
+    vs.page = entry->data.page;
+    vs.DispMag = entry->data.DispMag;
+    vs.scrollX = entry->data.scrollX;
+    vs.scrollY = entry->data.scrollY;
+    m_owner.SetStatus(vs);
+    m_owner.UpdateToolbarStatus();
+}
+
+void PageHistory::Back() {
+    if (m_current && m_current->prev) Show(m_current->prev);
+}
+
+void PageHistory::Forward() {
+    if (m_current && m_current->next) Show(m_current->next);
+}
