@@ -88,7 +88,7 @@ void MarginDlg::OnHScroll() {
     m_margin = slider->value();
     m_valueText = ValueText(m_margin);
     SetDlgItemText(IDC_MARGIN_VALUE, m_valueText);
-    if (m_pView) m_pView->SetMarginShift(m_margin);
+    if (m_pView) m_pView->Margin().SetShift(m_margin);
 }
 
 void MarginDlg::OnReset() {
@@ -99,13 +99,13 @@ void MarginDlg::OnReset() {
     }
     m_valueText = "0";
     SetDlgItemText(IDC_MARGIN_VALUE, m_valueText);
-    if (m_pView) m_pView->SetMarginShift(0);
+    if (m_pView) m_pView->Margin().SetShift(0);
 }
 
 void MarginDlg::PostNcDestroy() {
     if (CVrViewerView* view = m_pView) {
         m_pView = nullptr;
-        view->OnMarginDialogClosed(this);
+        view->Margin().DialogClosed(this);
     }
     delete this;
 }

@@ -1,7 +1,7 @@
 // MarginDlg: the modeless Margin Setting box of the page view. Its slider
 // (0 to 100 percent) gives the view's margin adjustment; Reset returns to
 // no margin; Close ends the box. When the box ends it tells the view
-// (OnMarginDialogClosed, which saves the view's settings and forgets the
+// (MarginAdjust::DialogClosed, which saves the view's settings and forgets the
 // box) and deletes itself. A view that goes first calls ForgetView.
 #pragma once
 

@@ -37,25 +37,8 @@ bool CVrViewerView::OpenMarginDialog(int value) {
     return true;
 }
 
-void CVrViewerView::OnMarginDialogClosed(MarginDlg* dialog) {
-    if (dialog && dialog != m_margin.dialog) return;
-    m_margin.dialog = nullptr;
-    m_margin.dialogOpen = 0;
-    SaveViewSettingsToRegistry();
-}
-
-void CVrViewerView::CloseMarginDialog() {
-    MarginDlg* dlg = m_margin.dialog;
-    m_margin.dialog = nullptr;
-    m_margin.dialogOpen = 0;
-    if (!dlg) return;
-    dlg->ForgetView();
-    // Its end deletes it.
-    if (!dlg->DestroyWindow()) delete dlg;
-}
-
 void CVrViewerView::OnDestroy() {
-    CloseMarginDialog();
+    m_margin.CloseDialog();
     m_pageTip.reset();
     CView::OnDestroy();
 }

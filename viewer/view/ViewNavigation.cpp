@@ -63,7 +63,7 @@ void CVrViewerView::MapNavigationCommands() {
     MapCommand(ID_FIT_PAGE, &CVrViewerView::OnFitToHeight);
     MapCommand(ID_FIT_WIDTH_ADJUST_MARGIN, &CVrViewerView::OnFitToWidthAdjustMargin);
     MapCommand(ID_FIT_PAGE_ADJUST_MARGIN, &CVrViewerView::OnFitToHeightAdjustMargin);
-    MapCommand(ID_ADJUST_MARGIN, &CVrViewerView::OnAdjustMargin);
+    MapCommand(ID_ADJUST_MARGIN, [this] { m_margin.Open(); });
     MapUpdateUI(ID_ADJUST_MARGIN, [this](CCmdUI* pCmdUI) {
         if (m_status.DispMagSpec == kFitNone) pCmdUI->Enable(FALSE);
     });
@@ -285,53 +285,10 @@ void CVrViewerView::OnFitToHeight() { ApplyFit(kFitPage, "Paper"); }
 
 void CVrViewerView::OnFitToWidthAdjustMargin() {
     if (m_status.DispMagSpec != kFitWidth && m_status.DispMagSpec != kFitWidthMargin) OnFitToWidth();
-    OnAdjustMargin();
+    m_margin.Open();
 }
 
 void CVrViewerView::OnFitToHeightAdjustMargin() {
     if (m_status.DispMagSpec != kFitPage && m_status.DispMagSpec != kFitPageMargin) OnFitToHeight();
-    OnAdjustMargin();
-}
-
-void CVrViewerView::OnAdjustMargin() {
-    if (m_status.DispMagSpec == kFitNone || m_margin.dialogOpen) return;
-    int value = m_margin.value;
-    if (m_margin.lastFitMode != m_status.DispMagSpec) {
-        m_margin.value = value = 0;
-        m_margin.fitWidth = m_margin.fitHeight = 0;
-    }
-    if (!m_margin.adjust && m_margin.dispMag > 0) {
-        // The remembered margin is taken back out of the zoom; the dialog starts from none.
-        ViewStatus vs;
-        GetViewStatus(vs);
-        vs.DispMag -= m_margin.dispMag * 100;
-        SetStatus(vs);
-        m_margin.dispMag = 0;
-        m_margin.value = value = 0;
-        m_margin.adjust = 1;
-    }
-    if (m_margin.fitWidth == 0 && m_margin.fitHeight == 0) {
-        m_margin.fitWidth = m_status.pageWidth;
-        m_margin.fitHeight = m_status.pageHeight;
-    }
-    if (OpenMarginDialog(value)) m_margin.dialogOpen = 1;
-}
-
-void CVrViewerView::SetMarginShift(int value) {
-    if (value != m_margin.value) {
-        const int d = (value - m_margin.value) * 100;
-        ViewStatus vs;
-        GetViewStatus(vs);
-        if (vs.DispMagSpec == kFitWidth || vs.DispMagSpec == kFitWidthMargin) vs.DispMagSpec = kFitWidthMargin;
-        else if (vs.DispMagSpec == kFitPage || vs.DispMagSpec == kFitPageMargin) vs.DispMagSpec = kFitPageMargin;
-        m_margin.value = m_margin.dispMag = value;
-        m_margin.shift = d;
-        if (vs.DispMagSpec != kFitNone) {
-            vs.DispMag += d;
-            SetStatus(vs);
-            // The boxes show the widened zoom.
-            UpdateToolbarStatus();
-        }
-    }
-    m_margin.lastFitMode = m_status.DispMagSpec;
+    m_margin.Open();
 }

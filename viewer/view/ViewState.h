@@ -1,5 +1,5 @@
 // Parts of the page view's state, each kept by the view as one member: the
-// margin modes, the highlight words,
+// highlight words,
 // the pointer and the search.
 #pragma once
 
@@ -13,17 +13,6 @@
 #include "platform/core/WinTypes.h"
 #include "platform/gdi/DC.h"
 #include "viewer/document/ViewerDvi.h"
-
-class MarginDlg;
-
-// The margin modes' remembered fit sizes and the margin-adjust state.
-struct MarginState {
-    int dispMag = 0;
-    int fitWidth = 0, fitHeight = 0;
-    int adjust = 0, shift = 0;
-    int value = 0, lastFitMode = 0, dialogOpen = 0;
-    MarginDlg* dialog = nullptr;
-};
 
 // Highlight words: rectangles per slot (pixels of the drawer's page), or on
 // Windows-font pages the characters per slot, for a page at a zoom.

@@ -64,7 +64,7 @@ CVrViewerView::CVrViewerView() {
 
 CVrViewerView::~CVrViewerView() {
     m_pMsgReceiver.reset();
-    CloseMarginDialog();
+    m_margin.CloseDialog();
     m_pageTip.reset();
     SaveViewSettingsToRegistry();
     m_alive.reset();

@@ -29,6 +29,7 @@
 #include "viewer/res/ViewStrings.h"
 #include "viewer/document/DocumentView.h"
 #include "viewer/view/Magnifier.h"
+#include "viewer/view/MarginAdjust.h"
 #include "viewer/view/PageNotes.h"
 #include "viewer/view/PageSet.h"
 #include "viewer/view/PageThumbnails.h"
@@ -171,16 +172,8 @@ public:
     void OnFitToHeight();
     void OnFitToWidthAdjustMargin();
     void OnFitToHeightAdjustMargin();
-    void OnAdjustMargin();
-    // A margin value (percent) from the margin dialog.
-    void SetMarginShift(int value);
-    // The margin dialog ended: the view settings are saved and the view
-    // forgets the box.
-    void OnMarginDialogClosed(MarginDlg* dialog = nullptr);
-    MarginDlg* GetMarginDialog() const { return m_margin.dialog; }
-    int GetMarginValue() const { return m_margin.value; }
-    int GetMarginDispMag() const { return m_margin.dispMag; }
-    void SetMarginDispMag(int value) { m_margin.dispMag = value; }
+    // The margin modes (MarginAdjust.h).
+    MarginAdjust& Margin() { return m_margin; }
 
     // ---- PostScript and PDF pages ----
     // A client point into PDF user space of the shown page; the 1-based page.
@@ -309,8 +302,8 @@ protected:
     // The Note Properties dialog on the author name; false when cancelled.
     virtual bool RunNotePropertiesDialog(const NoteRecord& note, std::string& user);
     // Opens the modeless margin dialog at value (percent); false when it
-    // cannot be shown. The dialog reports through SetMarginShift and
-    // OnMarginDialogClosed.
+    // cannot be shown. The dialog reports through MarginAdjust's SetShift and
+    // DialogClosed.
     virtual bool OpenMarginDialog(int value);
     // Starts the program that opens web addresses on address, as its one
     // argument (see LinkLauncher.h); false when it cannot be started.
@@ -339,6 +332,7 @@ private:
     friend class PageNotes;
     friend class Magnifier;
     friend class PageHistory;
+    friend class MarginAdjust;
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
 
@@ -410,7 +404,6 @@ private:
     void UpdateBandBoxes();
     // "%d/%d" of the page, or "?/%d" before the initial view.
     QString PageBoxText() const;
-    void CloseMarginDialog();
     // The page tip beside the vertical bar while its thumb is dragged.
     void ShowPageTip(int page);
     void HidePageTip();
@@ -431,7 +424,7 @@ private:
     int m_initialViewEstablished = 0;
     int m_loadingComplete = 0;
     int m_areaRight = 0, m_areaBottom = 0;
-    MarginState m_margin;
+    MarginAdjust m_margin{*this};
     std::unique_ptr<PageIndicatorDlg> m_pageTip;
 
     PageHistory m_history{*this};

@@ -293,12 +293,12 @@ TEST_F(ToolbarInView, TheZoomMenuChecksTheItemOfTheFitModeAndCarriesOutTheChoice
     EXPECT_TRUE(checked.empty());
     // The margin modes check their Adjust Margin items.
     view->OnFitToWidth();
-    view->SetMarginShift(5);
+    view->Margin().SetShift(5);
     ASSERT_EQ(Status().DispMagSpec, 3);
     dropDown();
     EXPECT_EQ(checked, std::vector<UINT>{ID_FIT_WIDTH_ADJUST_MARGIN});
     view->OnFitToHeight();
-    view->SetMarginShift(6);
+    view->Margin().SetShift(6);
     ASSERT_EQ(Status().DispMagSpec, 4);
     dropDown();
     EXPECT_EQ(checked, std::vector<UINT>{ID_FIT_PAGE_ADJUST_MARGIN});

@@ -206,7 +206,7 @@ TEST_F(ViewDialogs, GoToPageIsNotOpenedWithoutPages) {
 
 TEST_F(ViewDialogs, TheMarginSliderWidensThePageAndResetAndCloseEndIt) {
     view->SendCommand(ID_FIT_WIDTH_ADJUST_MARGIN);
-    MarginDlg* dlg = view->GetMarginDialog();
+    MarginDlg* dlg = view->Margin().Dialog();
     ASSERT_NE(dlg, nullptr);
     QPointer<QDialog> box = dlg->GetDialog();
     ASSERT_TRUE(box && box->isVisible());
@@ -222,7 +222,7 @@ TEST_F(ViewDialogs, TheMarginSliderWidensThePageAndResetAndCloseEndIt) {
     slider->setFocus();
     for (int i = 0; i < 25; ++i) QTest::keyClick(slider, Qt::Key_Right);
     EXPECT_EQ(value->text().toStdString(), " 25");
-    EXPECT_EQ(view->GetMarginValue(), 25);
+    EXPECT_EQ(view->Margin().Value(), 25);
     EXPECT_EQ(Status().DispMagSpec, 3);
     EXPECT_EQ(Status().DispMag, fitted.DispMag + 2500);
     // The zoom boxes follow.
@@ -234,8 +234,8 @@ TEST_F(ViewDialogs, TheMarginSliderWidensThePageAndResetAndCloseEndIt) {
     EXPECT_EQ(Status().DispMag, fitted.DispMag + 2000);
 
     // A second Adjust Margin keeps the one box.
-    view->OnAdjustMargin();
-    EXPECT_EQ(view->GetMarginDialog(), dlg);
+    view->Margin().Open();
+    EXPECT_EQ(view->Margin().Dialog(), dlg);
 
     QTest::mouseClick(Item<QPushButton>(*dlg, MarginDlg::IDC_MARGIN_RESET), Qt::LeftButton);
     EXPECT_EQ(slider->value(), 0);
@@ -244,30 +244,31 @@ TEST_F(ViewDialogs, TheMarginSliderWidensThePageAndResetAndCloseEndIt) {
 
     // Close ends the box: the view forgets it and the box goes.
     QTest::mouseClick(Item<QPushButton>(*dlg, MarginDlg::IDC_MARGIN_CLOSE), Qt::LeftButton);
-    EXPECT_EQ(view->GetMarginDialog(), nullptr);
+    EXPECT_EQ(view->Margin().Dialog(), nullptr);
     Settle();
     EXPECT_TRUE(box.isNull());
 
     // It opens again; a margin set meanwhile is first taken out of the zoom.
-    view->SetMarginShift(3);
-    view->OnAdjustMargin();
-    ASSERT_NE(view->GetMarginDialog(), nullptr);
-    EXPECT_EQ(Item<QSlider>(*view->GetMarginDialog(), MarginDlg::IDC_MARGIN_SLIDER)->value(), 0);
-    EXPECT_EQ(Item<QLabel>(*view->GetMarginDialog(), MarginDlg::IDC_MARGIN_VALUE)->text().toStdString(), "  0");
+    view->Margin().SetShift(3);
+    view->Margin().Open();
+    ASSERT_NE(view->Margin().Dialog(), nullptr);
+    EXPECT_EQ(Item<QSlider>(*view->Margin().Dialog(), MarginDlg::IDC_MARGIN_SLIDER)->value(), 0);
+    EXPECT_EQ(Item<QLabel>(*view->Margin().Dialog(), MarginDlg::IDC_MARGIN_VALUE)->text().toStdString(),
+              "  0");
     EXPECT_EQ(Status().DispMag, fitted.DispMag);
     // Closed by its window's close button (Escape) as well; the margin it
     // ends with is saved with the view's settings.
-    auto* again = Item<QSlider>(*view->GetMarginDialog(), MarginDlg::IDC_MARGIN_SLIDER);
+    auto* again = Item<QSlider>(*view->Margin().Dialog(), MarginDlg::IDC_MARGIN_SLIDER);
     for (int i = 0; i < 7; ++i) QTest::keyClick(again, Qt::Key_Right);
-    QTest::keyClick(view->GetMarginDialog()->GetDialog(), Qt::Key_Escape);
-    EXPECT_EQ(view->GetMarginDialog(), nullptr);
+    QTest::keyClick(view->Margin().Dialog()->GetDialog(), Qt::Key_Escape);
+    EXPECT_EQ(view->Margin().Dialog(), nullptr);
     EXPECT_EQ(app_->GetProfileInt(CVrViewerApp::kAppProfile, "Display", "MarginDispMag", -1), 7u);
 }
 
 TEST_F(ViewDialogs, AViewThatGoesFirstTakesItsMarginBoxWithIt) {
     view->SendCommand(ID_FIT_PAGE_ADJUST_MARGIN);
-    ASSERT_NE(view->GetMarginDialog(), nullptr);
-    QPointer<QDialog> box = view->GetMarginDialog()->GetDialog();
+    ASSERT_NE(view->Margin().Dialog(), nullptr);
+    QPointer<QDialog> box = view->Margin().Dialog()->GetDialog();
     view->DestroyWindow();
     view = nullptr;
     Settle();

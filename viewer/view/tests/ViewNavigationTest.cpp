@@ -372,7 +372,7 @@ TEST_F(Navigation, ThePageBoxAndFitModesHoldTheirState) {
 TEST_F(Navigation, MarginAdjustmentWidensTheFittedPageAndCentresIt) {
     view->SetZoomPercent(100);
     EXPECT_EQ(Update(ID_ADJUST_MARGIN).enabled, 0);
-    view->OnAdjustMargin();
+    view->Margin().Open();
     EXPECT_EQ(view->marginOpenedAt, -1);
 
     view->SendCommand(ID_FIT_WIDTH_ADJUST_MARGIN);
@@ -381,48 +381,48 @@ TEST_F(Navigation, MarginAdjustmentWidensTheFittedPageAndCentresIt) {
     EXPECT_EQ(Update(ID_ADJUST_MARGIN).enabled, -1);  // left as it is
     const ViewStatus fitted = Status();
 
-    view->SetMarginShift(10);
+    view->Margin().SetShift(10);
     ViewStatus vs = Status();
     EXPECT_EQ(vs.DispMagSpec, 3);
     EXPECT_EQ(vs.DispMag, fitted.DispMag + 1000);
     EXPECT_GT(vs.pageWidth, fitted.pageWidth);
     EXPECT_EQ(vs.scrollX, (vs.pageWidth - fitted.pageWidth) / 2);
-    EXPECT_EQ(view->GetMarginValue(), 10);
-    EXPECT_EQ(view->GetMarginDispMag(), 10);
+    EXPECT_EQ(view->Margin().Value(), 10);
+    EXPECT_EQ(view->Margin().DispMag(), 10);
 
     // Back to 4: the zoom follows the difference.
-    view->SetMarginShift(4);
+    view->Margin().SetShift(4);
     EXPECT_EQ(Status().DispMag, fitted.DispMag + 400);
     EXPECT_EQ(Status().DispMagSpec, 3);
 
     // While the dialog is open it is not opened again.
     view->marginOpenedAt = -1;
-    view->OnAdjustMargin();
+    view->Margin().Open();
     EXPECT_EQ(view->marginOpenedAt, -1);
-    view->OnMarginDialogClosed();
+    view->Margin().DialogClosed();
     // Reopened, it first takes the margin it remembers out of the zoom and
     // starts from none; the slider then counts from there.
-    view->OnAdjustMargin();
+    view->Margin().Open();
     EXPECT_EQ(view->marginOpenedAt, 0);
     EXPECT_EQ(Status().DispMag, fitted.DispMag);
-    view->SetMarginShift(3);
+    view->Margin().SetShift(3);
     EXPECT_EQ(Status().DispMag, fitted.DispMag + 300);
-    view->OnMarginDialogClosed();
+    view->Margin().DialogClosed();
     // Later it reopens at the value of the same fit mode.
-    view->OnAdjustMargin();
+    view->Margin().Open();
     EXPECT_EQ(view->marginOpenedAt, 3);
     EXPECT_EQ(Status().DispMag, fitted.DispMag + 300);
-    view->OnMarginDialogClosed();
+    view->Margin().DialogClosed();
 
     // Another fit mode starts from no margin.
     view->OnFitToHeightAdjustMargin();
     EXPECT_EQ(Status().DispMagSpec, 2);
     EXPECT_EQ(view->marginOpenedAt, 0);
-    view->OnMarginDialogClosed();
+    view->Margin().DialogClosed();
 
     // In the explicit mode a margin value changes nothing.
     view->SetZoomPercent(100);
-    view->SetMarginShift(7);
+    view->Margin().SetShift(7);
     EXPECT_EQ(Status().DispMag, 10000);
     EXPECT_EQ(Status().DispMagSpec, 0);
 }
@@ -431,16 +431,16 @@ TEST_F(Navigation, AMarginRememberedFromTheProfileIsTakenOutOfTheZoomWhenTheDial
     view->OnFitToWidth();
     const int fitted = Status().DispMag;
     // As a profile restores it: the fitted zoom widened by 6 %.
-    view->SetMarginDispMag(6);
+    view->Margin().SetDispMag(6);
     ViewStatus vs = Status();
     vs.DispMagSpec = 3;
     vs.DispMag = fitted + 600;
     view->SetStatus(vs);
-    view->OnAdjustMargin();
+    view->Margin().Open();
     EXPECT_EQ(view->marginOpenedAt, 0);
     EXPECT_EQ(Status().DispMag, fitted);
-    EXPECT_EQ(view->GetMarginDispMag(), 0);
-    view->SetMarginShift(6);
+    EXPECT_EQ(view->Margin().DispMag(), 0);
+    view->Margin().SetShift(6);
     EXPECT_EQ(Status().DispMag, fitted + 600);
 }
 

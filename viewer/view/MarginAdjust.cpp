@@ -1,0 +1,65 @@
+// The margin modes: the margin dialog's value widens the fit zoom.
+#include "viewer/view/MarginAdjust.h"
+
+#include "viewer/view/MarginDlg.h"
+#include "viewer/view/VrViewerView.h"
+
+void MarginAdjust::Open() {
+    if (m_owner.m_status.DispMagSpec == kFitNone || dialogOpen) return;
+    int start = value;
+    if (lastFitMode != m_owner.m_status.DispMagSpec) {
+        value = start = 0;
+        fitWidth = fitHeight = 0;
+    }
+    if (!adjust && dispMag > 0) {
+        // The remembered margin is taken back out of the zoom; the dialog starts from none.
+        ViewStatus vs;
+        m_owner.GetViewStatus(vs);
+        vs.DispMag -= dispMag * 100;
+        m_owner.SetStatus(vs);
+        dispMag = 0;
+        value = start = 0;
+        adjust = 1;
+    }
+    if (fitWidth == 0 && fitHeight == 0) {
+        fitWidth = m_owner.m_status.pageWidth;
+        fitHeight = m_owner.m_status.pageHeight;
+    }
+    if (m_owner.OpenMarginDialog(start)) dialogOpen = 1;
+}
+
+void MarginAdjust::SetShift(int percent) {
+    if (percent != value) {
+        const int d = (percent - value) * 100;
+        ViewStatus vs;
+        m_owner.GetViewStatus(vs);
+        if (vs.DispMagSpec == kFitWidth || vs.DispMagSpec == kFitWidthMargin) vs.DispMagSpec = kFitWidthMargin;
+        else if (vs.DispMagSpec == kFitPage || vs.DispMagSpec == kFitPageMargin) vs.DispMagSpec = kFitPageMargin;
+        value = dispMag = percent;
+        shift = d;
+        if (vs.DispMagSpec != kFitNone) {
+            vs.DispMag += d;
+            m_owner.SetStatus(vs);
+            // The boxes show the widened zoom.
+            m_owner.UpdateToolbarStatus();
+        }
+    }
+    lastFitMode = m_owner.m_status.DispMagSpec;
+}
+
+void MarginAdjust::DialogClosed(MarginDlg* closed) {
+    if (closed && closed != dialog) return;
+    dialog = nullptr;
+    dialogOpen = 0;
+    m_owner.SaveViewSettingsToRegistry();
+}
+
+void MarginAdjust::CloseDialog() {
+    MarginDlg* dlg = dialog;
+    dialog = nullptr;
+    dialogOpen = 0;
+    if (!dlg) return;
+    dlg->ForgetView();
+    // Its end deletes it.
+    if (!dlg->DestroyWindow()) delete dlg;
+}
