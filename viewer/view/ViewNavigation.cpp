@@ -1,6 +1,7 @@
-// CVrViewerView: page commands, the page history, zoom presets, fit modes,
-// margin adjustment and the bottom row's page and zoom boxes. Every change
-// is a ViewStatus record applied through SetStatus.
+// CVrViewerView: page commands, the commands of the page history, zoom and
+// fit modes (PageZoom, PageHistory, MarginAdjust do the work) and the bottom
+// row's buttons and boxes. Every change is a ViewStatus record applied
+// through SetStatus.
 #include <QAction>
 #include <QLineEdit>
 #include <QComboBox>
@@ -18,9 +19,6 @@ namespace {
 int RoundedPercent(int dispMag) { return (dispMag + 50) / 100; }
 
 QString PercentText(int percent) { return QString::asprintf("%d%%", percent); }
-
-// The number a box's text starts with, as atoi reads it ("250 %" is 250).
-int BoxNumber(const QLineEdit* box) { return linkscan::ParseInt(box->text().toStdString()); }
 }  // namespace
 
 void CVrViewerView::MapNavigationCommands() {
@@ -49,20 +47,20 @@ void CVrViewerView::MapNavigationCommands() {
         if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_history.CanGoForward());
     });
 
-    MapCommand(ID_ZOOM_200, [this] { SetZoomPercent(200); });
-    MapCommand(ID_ZOOM_150, [this] { SetZoomPercent(150); });
-    MapCommand(ID_ZOOM_120, [this] { SetZoomPercent(120); });
-    MapCommand(ID_ZOOM_100, [this] { SetZoomPercent(100); });
-    MapCommand(ID_ZOOM_90, [this] { SetZoomPercent(90); });
-    MapCommand(ID_ZOOM_80, [this] { SetZoomPercent(80); });
-    MapCommand(ID_ZOOM_70, [this] { SetZoomPercent(70); });
-    MapCommand(ID_ZOOM_50, [this] { SetZoomPercent(50); });
-    MapCommand(ID_FIT_WIDTH_BUTTON, &CVrViewerView::OnFitToWidth);
-    MapCommand(ID_FIT_WIDTH, &CVrViewerView::OnFitToWidth);
-    MapCommand(ID_FIT_PAGE_BUTTON, &CVrViewerView::OnFitToHeight);
-    MapCommand(ID_FIT_PAGE, &CVrViewerView::OnFitToHeight);
-    MapCommand(ID_FIT_WIDTH_ADJUST_MARGIN, &CVrViewerView::OnFitToWidthAdjustMargin);
-    MapCommand(ID_FIT_PAGE_ADJUST_MARGIN, &CVrViewerView::OnFitToHeightAdjustMargin);
+    MapCommand(ID_ZOOM_200, [this] { m_zoom.SetPercent(200); });
+    MapCommand(ID_ZOOM_150, [this] { m_zoom.SetPercent(150); });
+    MapCommand(ID_ZOOM_120, [this] { m_zoom.SetPercent(120); });
+    MapCommand(ID_ZOOM_100, [this] { m_zoom.SetPercent(100); });
+    MapCommand(ID_ZOOM_90, [this] { m_zoom.SetPercent(90); });
+    MapCommand(ID_ZOOM_80, [this] { m_zoom.SetPercent(80); });
+    MapCommand(ID_ZOOM_70, [this] { m_zoom.SetPercent(70); });
+    MapCommand(ID_ZOOM_50, [this] { m_zoom.SetPercent(50); });
+    MapCommand(ID_FIT_WIDTH_BUTTON, [this] { m_zoom.FitWidth(); });
+    MapCommand(ID_FIT_WIDTH, [this] { m_zoom.FitWidth(); });
+    MapCommand(ID_FIT_PAGE_BUTTON, [this] { m_zoom.FitPage(); });
+    MapCommand(ID_FIT_PAGE, [this] { m_zoom.FitPage(); });
+    MapCommand(ID_FIT_WIDTH_ADJUST_MARGIN, [this] { m_zoom.FitWidthWithMargin(); });
+    MapCommand(ID_FIT_PAGE_ADJUST_MARGIN, [this] { m_zoom.FitPageWithMargin(); });
     MapCommand(ID_ADJUST_MARGIN, [this] { m_margin.Open(); });
     MapUpdateUI(ID_ADJUST_MARGIN, [this](CCmdUI* pCmdUI) {
         if (m_status.DispMagSpec == kFitNone) pCmdUI->Enable(FALSE);
@@ -83,11 +81,11 @@ void CVrViewerView::MapNavigationCommands() {
 
 void CVrViewerView::ConnectNavigationControls() {
     if (!m_controls) return;
-    m_controls->SetOwner([this](UINT message, UINT id) {
+    m_controls->SetOwner([this](UINT message, UINT) {
         switch (message) {
-        case WM_TOOLBAR_EDIT_ENTER: OnToolbarEditEnter(id); break;
-        case WM_ZOOM_STEP_UP: OnZoomStepUp(id); break;
-        case WM_ZOOM_STEP_DOWN: OnZoomStepDown(id); break;
+        case WM_TOOLBAR_EDIT_ENTER: m_zoom.ApplyEdits(); break;
+        case WM_ZOOM_STEP_UP: m_zoom.StepUp(); break;
+        case WM_ZOOM_STEP_DOWN: m_zoom.StepDown(); break;
         default: break;
         }
     });
@@ -161,134 +159,8 @@ void CVrViewerView::UpdateToolbarStatus() {
     }
     QLineEdit* zoomBox = m_controls->ZoomBox();
     if (zoomBox && !zoomBox->hasFocus()) {
-        m_zoomBoxText = PercentText(RoundedPercent(m_status.DispMag)).toStdString();
-        zoomBox->setText(QString::fromStdString(m_zoomBoxText));
+        m_zoom.boxText = PercentText(RoundedPercent(m_status.DispMag)).toStdString();
+        zoomBox->setText(QString::fromStdString(m_zoom.boxText));
     }
     UpdateBandBoxes();
-}
-
-void CVrViewerView::ApplyToolbarEdits() {
-    if (!GetDocument() || !CanShowPages()) return;
-    if (!m_controls || !(m_status.scrollBarFlags & 1)) return;
-    ViewStatus vs;
-    GetViewStatus(vs);
-    if (QLineEdit* box = m_controls->PageBox()) {
-        const int n = BoxNumber(box);
-        if (n >= 1 && n <= m_pageCount) vs.page = n - 1;
-        box->end(false);
-    }
-    if (QLineEdit* box = m_controls->ZoomBox()) {
-        const std::string text = box->text().toStdString();
-        // The box as the view last wrote it asks for nothing: a page entered
-        // in a fit mode keeps the fit mode and the exact zoom.
-        if (text != m_zoomBoxText) {
-            const char first = text.empty() ? 0 : char(std::tolower(static_cast<unsigned char>(text[0])));
-            if (first == 'w') {
-                vs.DispMagSpec = kFitWidth;
-            } else if (first == 'p') {
-                vs.DispMagSpec = kFitPage;
-            } else {
-                const int n = linkscan::ParseInt(text);
-                if (n >= 10 && n <= 200) {
-                    vs.DispMagSpec = kFitNone;
-                    vs.DispMag = n * 100;
-                }
-            }
-        }
-        box->end(false);
-    }
-    SetStatus(vs);
-    SetFocus();
-    UpdateToolbarStatus();
-}
-
-LRESULT CVrViewerView::OnToolbarEditEnter(WPARAM, LPARAM) {
-    ApplyToolbarEdits();
-    return 0;
-}
-
-LRESULT CVrViewerView::OnZoomStepUp(WPARAM, LPARAM) {
-    QLineEdit* box = m_controls ? m_controls->ZoomBox() : nullptr;
-    if (!box) return 0;
-    int current = BoxNumber(box);
-    if (current <= 0) current = RoundedPercent(m_status.DispMag);  // a fit text has no percent
-    for (int i = int(std::size(kZoomPresets)) - 1; i >= 0; --i)
-        if (kZoomPresets[i] > current) {
-            box->setText(QString::number(kZoomPresets[i]));
-            ApplyToolbarEdits();
-            break;
-        }
-    return 0;
-}
-
-LRESULT CVrViewerView::OnZoomStepDown(WPARAM, LPARAM) {
-    QLineEdit* box = m_controls ? m_controls->ZoomBox() : nullptr;
-    if (!box) return 0;
-    int current = BoxNumber(box);
-    if (current <= 0) current = RoundedPercent(m_status.DispMag);
-    for (int preset : kZoomPresets)
-        if (preset < current) {
-            box->setText(QString::number(preset));
-            ApplyToolbarEdits();
-            break;
-        }
-    return 0;
-}
-
-void CVrViewerView::ApplyZoomRecord(ViewStatus& vs) {
-    if (QLineEdit* box = m_controls ? m_controls->ZoomBox() : nullptr)
-        box->setText(PercentText(vs.DispMag / 100));
-    if (QComboBox* box = m_controls ? m_controls->BandComboBox(IDC_ZOOM_BOX) : nullptr)
-        box->setEditText(PercentText(vs.DispMag / 100));
-    SetStatus(vs);
-    SetFocus();
-    UpdateToolbarStatus();
-}
-
-void CVrViewerView::OnZoomSelChange(const char* entry) {
-    if (!entry || !GetDocument() || !CanShowPages()) return;
-    const int n = linkscan::ParseInt(entry);
-    if (n < 1 || n > 300) return;
-    ViewStatus vs;
-    GetViewStatus(vs);
-    vs.DispMagSpec = kFitNone;
-    vs.DispMag = n * 100;
-    ApplyZoomRecord(vs);
-}
-
-void CVrViewerView::SetZoomPercent(int percent) {
-    ViewStatus vs;
-    GetViewStatus(vs);
-    vs.DispMagSpec = kFitNone;
-    vs.DispMag = percent * 100;
-    ApplyZoomRecord(vs);
-}
-
-// ---- fit modes and margins ----
-
-void CVrViewerView::ApplyFit(int mode, const char* boxText) {
-    if (m_controls && (m_status.scrollBarFlags & 1) && m_controls->ZoomBox()) {
-        m_controls->ZoomBox()->setText(boxText);
-        ApplyToolbarEdits();
-        return;
-    }
-    // Without the bottom row the command still fits.
-    ViewStatus vs;
-    GetViewStatus(vs);
-    vs.DispMagSpec = mode;
-    SetStatus(vs);
-}
-
-void CVrViewerView::OnFitToWidth() { ApplyFit(kFitWidth, "Width"); }
-
-void CVrViewerView::OnFitToHeight() { ApplyFit(kFitPage, "Paper"); }
-
-void CVrViewerView::OnFitToWidthAdjustMargin() {
-    if (m_status.DispMagSpec != kFitWidth && m_status.DispMagSpec != kFitWidthMargin) OnFitToWidth();
-    m_margin.Open();
-}
-
-void CVrViewerView::OnFitToHeightAdjustMargin() {
-    if (m_status.DispMagSpec != kFitPage && m_status.DispMagSpec != kFitPageMargin) OnFitToHeight();
-    m_margin.Open();
 }

@@ -131,14 +131,14 @@ void CVrViewerView::OnZoomSelChange() {
     if (!zoom || zoom->currentIndex() < 0) return;
     const std::string entry = zoom->itemText(zoom->currentIndex()).toStdString();
     zoom->setEditText(QString::fromStdString(entry));
-    OnZoomSelChange(entry.c_str());
+    m_zoom.Choose(entry.c_str());
 }
 
 void CVrViewerView::OnZoomBoxCommand() {
     ToolbarComboBox* zoom = m_controls ? m_controls->BandComboBox(IDC_ZOOM_BOX) : nullptr;
     if (!zoom) return;
     // As an entry of the list: 1 to 300 percent.
-    OnZoomSelChange(zoom->currentText().toStdString().c_str());
+    m_zoom.Choose(zoom->currentText().toStdString().c_str());
     UpdateBandBoxes();
 }
 

@@ -33,6 +33,7 @@
 #include "viewer/view/PageNotes.h"
 #include "viewer/view/PageSet.h"
 #include "viewer/view/PageThumbnails.h"
+#include "viewer/view/PageZoom.h"
 #include "viewer/view/PageSurface.h"
 #include "viewer/view/ViewHistory.h"
 #include "viewer/view/ViewSelection.h"
@@ -149,17 +150,9 @@ public:
     void GotoPage(int page);
     PageHistory& History() { return m_history; }
 
-    // ---- zoom, fit modes and the page and zoom boxes ----
-    // Preset zooms in percent, largest first.
-    static constexpr int kZoomPresets[8] = {200, 150, 120, 100, 90, 80, 70, 50};
+    // ---- zoom, fit modes and the page and zoom boxes (PageZoom.h) ----
+    PageZoom& Zoom() { return m_zoom; }
     void UpdateToolbarStatus();
-    // Applies the texts of the page and zoom boxes.
-    void ApplyToolbarEdits();
-    LRESULT OnToolbarEditEnter(WPARAM wParam = 0, LPARAM lParam = 0);
-    LRESULT OnZoomStepUp(WPARAM wParam = 0, LPARAM lParam = 0);
-    LRESULT OnZoomStepDown(WPARAM wParam = 0, LPARAM lParam = 0);
-    // An entry chosen from the zoom list: 1..300 percent.
-    void OnZoomSelChange(const char* entry);
     // The band's zoom combo box: its chosen entry, and its list replaced by
     // the zoom menu (the item of the current zoom or fit mode checked).
     void OnZoomSelChange();
@@ -167,11 +160,6 @@ public:
     // Enter in the band's zoom and page combo boxes.
     void OnZoomBoxCommand();
     void OnPageBoxCommand();
-    void SetZoomPercent(int percent);
-    void OnFitToWidth();
-    void OnFitToHeight();
-    void OnFitToWidthAdjustMargin();
-    void OnFitToHeightAdjustMargin();
     // The margin modes (MarginAdjust.h).
     MarginAdjust& Margin() { return m_margin; }
 
@@ -333,6 +321,7 @@ private:
     friend class Magnifier;
     friend class PageHistory;
     friend class MarginAdjust;
+    friend class PageZoom;
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
 
@@ -367,8 +356,6 @@ private:
     // refreshed); other types: true.
     bool CanShowPages();
     int EnableForDvi(CCmdUI* pCmdUI);
-    void ApplyZoomRecord(ViewStatus& vs);
-    void ApplyFit(int mode, const char* boxText);
     void MapInputCommands();
     void MapKeyboardCommands();
     void MapSelectionCommands();
@@ -428,8 +415,7 @@ private:
     std::unique_ptr<PageIndicatorDlg> m_pageTip;
 
     PageHistory m_history{*this};
-    // The zoom box's text as the view last wrote it.
-    std::string m_zoomBoxText;
+    PageZoom m_zoom{*this};
 
     PageThumbnails m_thumbs{*this};
     // The layout bar of an in-place view is set up at its first size.

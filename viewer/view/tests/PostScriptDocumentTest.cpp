@@ -171,7 +171,7 @@ TEST_F(PostScriptDocument, DvipsPostScriptIsConvertedCountedAndEachPageShownAsGh
         EXPECT_GE(InkIoU(Tex("three.ps"), page, 1), 0.98) << "page " << page + 1;
     }
     // Zoomed, the page is rendered anew at the new resolution.
-    view->SetZoomPercent(150);
+    view->Zoom().SetPercent(150);
     Paint();
     EXPECT_GE(InkIoU(pdf.c_str(), 2), 0.98);
     EXPECT_TRUE(messages.empty());

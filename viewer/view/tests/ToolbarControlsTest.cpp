@@ -175,7 +175,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(view->GetWidget()));
         Open(Dir() / "doc.dvi");
         ASSERT_EQ(view->GetPageCount(), 5);
-        view->SetZoomPercent(100);
+        view->Zoom().SetPercent(100);
         // A first move starts the history (with the place it left).
         view->GotoPage(0);
     }
@@ -223,13 +223,13 @@ TEST_F(ToolbarInView, TypingIntoTheBoxesWorksAndTheViewDoesNotWriteOverAFocusedB
     // The three ranges: typed 10 to 200, the list 1 to 300, the view 10 to 300 %.
     Type(zoom, "250");
     EXPECT_EQ(Status().DispMag, 15000);
-    view->OnZoomSelChange("250 %");
+    view->Zoom().Choose("250 %");
     EXPECT_EQ(Status().DispMag, 25000);
-    view->OnZoomSelChange("5");
+    view->Zoom().Choose("5");
     EXPECT_EQ(Status().DispMag, 1000);
 
     // The spin beside the box steps over the presets; its middle row does nothing.
-    view->SetZoomPercent(100);
+    view->Zoom().SetPercent(100);
     ZoomSpinButton* spin = Controls().Spin();
     ASSERT_EQ(spin->height(), 16);
     QTest::mouseClick(spin, Qt::LeftButton, {}, QPoint(7, 3));
@@ -288,16 +288,16 @@ TEST_F(ToolbarInView, TheZoomMenuChecksTheItemOfTheFitModeAndCarriesOutTheChoice
         EXPECT_EQ(checked, std::vector<UINT>{c.expected}) << c.setBy;
     }
     // A zoom that is no preset checks nothing.
-    view->OnZoomSelChange("133");
+    view->Zoom().Choose("133");
     dropDown();
     EXPECT_TRUE(checked.empty());
     // The margin modes check their Adjust Margin items.
-    view->OnFitToWidth();
+    view->Zoom().FitWidth();
     view->Margin().SetShift(5);
     ASSERT_EQ(Status().DispMagSpec, 3);
     dropDown();
     EXPECT_EQ(checked, std::vector<UINT>{ID_FIT_WIDTH_ADJUST_MARGIN});
-    view->OnFitToHeight();
+    view->Zoom().FitPage();
     view->Margin().SetShift(6);
     ASSERT_EQ(Status().DispMagSpec, 4);
     dropDown();
@@ -364,7 +364,7 @@ TEST_F(ToolbarInView, TheBandsComboBoxesTakeEnterAndFollowTheView) {
     zoom->setCurrentIndex(-1);
     const int at = zoom->findText("250");
     ASSERT_GE(at, 0);
-    view->SetZoomPercent(100);
+    view->Zoom().SetPercent(100);
     zoom->setCurrentIndex(at);
     Q_EMIT zoom->activated(at);
     EXPECT_EQ(Status().DispMag, 25000);

@@ -250,7 +250,7 @@ TEST_F(PageInput, PagingKeysReachEveryPageAndBackReturns) {
     Key(Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(Status().page, 2);
     // Arrows scroll by lines; at 200 % the page is wider than the window.
-    view->SetZoomPercent(200);
+    view->Zoom().SetPercent(200);
     Scroll(0, 100);
     Key(Qt::Key_Down);
     EXPECT_EQ(Status().scrollY, 120);

@@ -179,7 +179,7 @@ TEST_F(Navigation, PageCommandsLandOnTheirPageAndStopAtTheEnds) {
 }
 
 TEST_F(Navigation, HistoryReturnsToEachPlaceWithItsZoomAndScrollAndKeepsFifty) {
-    view->SetZoomPercent(200);  // wider than the window: both scroll positions hold
+    view->Zoom().SetPercent(200);  // wider than the window: both scroll positions hold
     // A fresh view has no history.
     EXPECT_EQ(Update(ID_HISTORY_BACK).enabled, 0);
     EXPECT_EQ(Update(ID_HISTORY_FORWARD).enabled, 0);
@@ -206,9 +206,9 @@ TEST_F(Navigation, HistoryReturnsToEachPlaceWithItsZoomAndScrollAndKeepsFifty) {
     EXPECT_EQ(Status().scrollY, 200);
 
     // The zoom of a place comes back with it.
-    view->SetZoomPercent(150);
+    view->Zoom().SetPercent(150);
     view->OnNextPage();
-    view->SetZoomPercent(70);
+    view->Zoom().SetPercent(70);
     view->History().Back();
     EXPECT_EQ(Status().page, 1);
     EXPECT_EQ(Status().DispMag, 15000);
@@ -291,7 +291,7 @@ TEST_F(Navigation, PresetsFitModesAndTheZoomBoxGiveTheExpectedZoom) {
         {"5", -1, -1},      {"250", -1, -1},        {"10", 0, 1000},   {"200%", 0, 20000},
     };
     for (const auto& t : typed) {
-        view->SetZoomPercent(120);
+        view->Zoom().SetPercent(120);
         Type(ZoomBox(), t.typed);
         EXPECT_EQ(Status().DispMagSpec, t.fitMode < 0 ? 0 : t.fitMode) << t.typed;
         EXPECT_EQ(Status().DispMag, t.dispMag < 0 ? 12000 : t.dispMag) << t.typed;
@@ -307,10 +307,10 @@ TEST_F(Navigation, PresetsFitModesAndTheZoomBoxGiveTheExpectedZoom) {
     }
 
     // The list takes what the box refuses, up to 300 %.
-    view->OnZoomSelChange("250");
+    view->Zoom().Choose("250");
     EXPECT_EQ(Status().DispMag, 25000);
     EXPECT_EQ(ZoomBox()->text().toStdString(), "250%");
-    view->OnZoomSelChange("301");
+    view->Zoom().Choose("301");
     EXPECT_EQ(Status().DispMag, 25000);
 
     // The spin steps to the neighbouring preset.
@@ -321,7 +321,7 @@ TEST_F(Navigation, PresetsFitModesAndTheZoomBoxGiveTheExpectedZoom) {
     } steps[] = {{180, true, 200}, {200, true, 200}, {250, true, 250}, {55, false, 50},
                  {50, false, 50},  {100, false, 90}, {100, true, 120}};
     for (const auto& s : steps) {
-        view->SetZoomPercent(s.from);
+        view->Zoom().SetPercent(s.from);
         Spin(s.up);
         EXPECT_EQ(Status().DispMag, s.to * 100) << s.from << (s.up ? " up" : " down");
     }
@@ -344,7 +344,7 @@ TEST_F(Navigation, ThePageBoxAndFitModesHoldTheirState) {
     EXPECT_EQ(Update(ID_DOCUMENT_LOADED).enabled, 1);
 
     // A page entered in a fit mode keeps the fit mode and its exact zoom.
-    view->OnFitToWidth();
+    view->Zoom().FitWidth();
     const int fitted = Status().DispMag;
     ASSERT_NE(fitted % 100, 0);
     Type(PageBox(), "2");
@@ -354,23 +354,23 @@ TEST_F(Navigation, ThePageBoxAndFitModesHoldTheirState) {
 
     // A window too small to fit keeps the last zoom.
     view->GetWidget()->resize(10, 10);
-    view->OnFitToHeight();
+    view->Zoom().FitPage();
     EXPECT_EQ(Status().DispMagSpec, 2);
     EXPECT_EQ(Status().DispMag, fitted);
     view->GetWidget()->resize(kWidth, kHeight);
 
     // Without the bottom row the fit commands still fit.
-    view->SetZoomPercent(100);
+    view->Zoom().SetPercent(100);
     ViewStatus vs = Status();
     vs.scrollBarFlags = 2;
     view->SetStatus(vs);
-    view->OnFitToWidth();
+    view->Zoom().FitWidth();
     EXPECT_EQ(Status().DispMagSpec, 1);
     EXPECT_EQ(Status().DispMag, fitted);
 }
 
 TEST_F(Navigation, MarginAdjustmentWidensTheFittedPageAndCentresIt) {
-    view->SetZoomPercent(100);
+    view->Zoom().SetPercent(100);
     EXPECT_EQ(Update(ID_ADJUST_MARGIN).enabled, 0);
     view->Margin().Open();
     EXPECT_EQ(view->marginOpenedAt, -1);
@@ -415,20 +415,20 @@ TEST_F(Navigation, MarginAdjustmentWidensTheFittedPageAndCentresIt) {
     view->Margin().DialogClosed();
 
     // Another fit mode starts from no margin.
-    view->OnFitToHeightAdjustMargin();
+    view->Zoom().FitPageWithMargin();
     EXPECT_EQ(Status().DispMagSpec, 2);
     EXPECT_EQ(view->marginOpenedAt, 0);
     view->Margin().DialogClosed();
 
     // In the explicit mode a margin value changes nothing.
-    view->SetZoomPercent(100);
+    view->Zoom().SetPercent(100);
     view->Margin().SetShift(7);
     EXPECT_EQ(Status().DispMag, 10000);
     EXPECT_EQ(Status().DispMagSpec, 0);
 }
 
 TEST_F(Navigation, AMarginRememberedFromTheProfileIsTakenOutOfTheZoomWhenTheDialogOpens) {
-    view->OnFitToWidth();
+    view->Zoom().FitWidth();
     const int fitted = Status().DispMag;
     // As a profile restores it: the fitted zoom widened by 6 %.
     view->Margin().SetDispMag(6);

@@ -1,0 +1,149 @@
+// Zoom presets, fit modes and the bottom row's page and zoom boxes: every
+// change is a ViewStatus record applied through the view's SetStatus.
+#include "viewer/view/PageZoom.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <cctype>
+#include <iterator>
+
+#include "viewer/document/LinkScanText.h"
+#include "viewer/view/ViewControls.h"
+#include "viewer/view/VrViewerView.h"
+
+namespace {
+int RoundedPercent(int dispMag) {
+    return (dispMag + 50) / 100;
+}
+
+QString PercentText(int percent) {
+    return QString::asprintf("%d%%", percent);
+}
+
+// The number a box's text starts with, as atoi reads it ("250 %" is 250).
+int BoxNumber(const QLineEdit* box) {
+    return linkscan::ParseInt(box->text().toStdString());
+}
+}  // namespace
+
+void PageZoom::ApplyEdits() {
+    if (!m_owner.GetDocument() || !m_owner.CanShowPages()) return;
+    if (!m_owner.m_controls || !(m_owner.m_status.scrollBarFlags & 1)) return;
+    ViewStatus vs;
+    m_owner.GetViewStatus(vs);
+    if (QLineEdit* box = m_owner.m_controls->PageBox()) {
+        const int n = BoxNumber(box);
+        if (n >= 1 && n <= m_owner.m_pageCount) vs.page = n - 1;
+        box->end(false);
+    }
+    if (QLineEdit* box = m_owner.m_controls->ZoomBox()) {
+        const std::string text = box->text().toStdString();
+        // The box as the view last wrote it asks for nothing: a page entered
+        // in a fit mode keeps the fit mode and the exact zoom.
+        if (text != boxText) {
+            const char first = text.empty() ? 0 : char(std::tolower(static_cast<unsigned char>(text[0])));
+            if (first == 'w') {
+                vs.DispMagSpec = kFitWidth;
+            } else if (first == 'p') {
+                vs.DispMagSpec = kFitPage;
+            } else {
+                const int n = linkscan::ParseInt(text);
+                if (n >= 10 && n <= 200) {
+                    vs.DispMagSpec = kFitNone;
+                    vs.DispMag = n * 100;
+                }
+            }
+        }
+        box->end(false);
+    }
+    m_owner.SetStatus(vs);
+    m_owner.SetFocus();
+    m_owner.UpdateToolbarStatus();
+}
+
+void PageZoom::StepUp() {
+    QLineEdit* box = m_owner.m_controls ? m_owner.m_controls->ZoomBox() : nullptr;
+    if (!box) return;
+    int current = BoxNumber(box);
+    if (current <= 0) current = RoundedPercent(m_owner.m_status.DispMag);  // a fit text has no percent
+    for (int i = int(std::size(kPresets)) - 1; i >= 0; --i)
+        if (kPresets[i] > current) {
+            box->setText(QString::number(kPresets[i]));
+            ApplyEdits();
+            break;
+        }
+}
+
+void PageZoom::StepDown() {
+    QLineEdit* box = m_owner.m_controls ? m_owner.m_controls->ZoomBox() : nullptr;
+    if (!box) return;
+    int current = BoxNumber(box);
+    if (current <= 0) current = RoundedPercent(m_owner.m_status.DispMag);
+    for (int preset : kPresets)
+        if (preset < current) {
+            box->setText(QString::number(preset));
+            ApplyEdits();
+            break;
+        }
+}
+
+void PageZoom::Apply(ViewStatus& vs) {
+    if (QLineEdit* box = m_owner.m_controls ? m_owner.m_controls->ZoomBox() : nullptr)
+        box->setText(PercentText(vs.DispMag / 100));
+    if (QComboBox* box = m_owner.m_controls ? m_owner.m_controls->BandComboBox(IDC_ZOOM_BOX) : nullptr)
+        box->setEditText(PercentText(vs.DispMag / 100));
+    m_owner.SetStatus(vs);
+    m_owner.SetFocus();
+    m_owner.UpdateToolbarStatus();
+}
+
+void PageZoom::Choose(const char* entry) {
+    if (!entry || !m_owner.GetDocument() || !m_owner.CanShowPages()) return;
+    const int n = linkscan::ParseInt(entry);
+    if (n < 1 || n > 300) return;
+    ViewStatus vs;
+    m_owner.GetViewStatus(vs);
+    vs.DispMagSpec = kFitNone;
+    vs.DispMag = n * 100;
+    Apply(vs);
+}
+
+void PageZoom::SetPercent(int percent) {
+    ViewStatus vs;
+    m_owner.GetViewStatus(vs);
+    vs.DispMagSpec = kFitNone;
+    vs.DispMag = percent * 100;
+    Apply(vs);
+}
+
+void PageZoom::Fit(int mode, const char* text) {
+    if (m_owner.m_controls && (m_owner.m_status.scrollBarFlags & 1) && m_owner.m_controls->ZoomBox()) {
+        m_owner.m_controls->ZoomBox()->setText(text);
+        ApplyEdits();
+        return;
+    }
+    // Without the bottom row the command still fits.
+    ViewStatus vs;
+    m_owner.GetViewStatus(vs);
+    vs.DispMagSpec = mode;
+    m_owner.SetStatus(vs);
+}
+
+void PageZoom::FitWidth() {
+    Fit(kFitWidth, "Width");
+}
+
+void PageZoom::FitPage() {
+    Fit(kFitPage, "Paper");
+}
+
+void PageZoom::FitWidthWithMargin() {
+    if (m_owner.m_status.DispMagSpec != kFitWidth && m_owner.m_status.DispMagSpec != kFitWidthMargin)
+        FitWidth();
+    m_owner.m_margin.Open();
+}
+
+void PageZoom::FitPageWithMargin() {
+    if (m_owner.m_status.DispMagSpec != kFitPage && m_owner.m_status.DispMagSpec != kFitPageMargin) FitPage();
+    m_owner.m_margin.Open();
+}

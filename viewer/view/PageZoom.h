@@ -1,0 +1,43 @@
+// PageZoom: the page view's zoom: the presets, the fit modes (with and
+// without a margin) and the bottom row's page and zoom boxes.
+#pragma once
+
+#include <string>
+
+class CVrViewerView;
+struct ViewStatus;
+
+class PageZoom {
+public:
+    // Preset zooms in percent, largest first.
+    static constexpr int kPresets[8] = {200, 150, 120, 100, 90, 80, 70, 50};
+
+    explicit PageZoom(CVrViewerView& owner) : m_owner(owner) {}
+    PageZoom(const PageZoom&) = delete;
+    PageZoom& operator=(const PageZoom&) = delete;
+
+    // Applies the texts of the page and zoom boxes.
+    void ApplyEdits();
+    // The zoom box's spin button: the next preset up or down.
+    void StepUp();
+    void StepDown();
+    // An entry chosen from the zoom list: 1..300 percent.
+    void Choose(const char* entry);
+    void SetPercent(int percent);
+    void FitWidth();
+    void FitPage();
+    // The fit mode, then the margin dialog.
+    void FitWidthWithMargin();
+    void FitPageWithMargin();
+
+    // The zoom box's text as the view last wrote it.
+    std::string boxText;
+
+private:
+    // Shows the record's zoom in the boxes and applies it.
+    void Apply(ViewStatus& vs);
+    // A fit mode through the zoom box's text (else straight).
+    void Fit(int mode, const char* text);
+
+    CVrViewerView& m_owner;
+};
