@@ -85,11 +85,6 @@ CPoint CVrViewerView::PagePoint(CPoint client) const {
     return CPoint(m_status.scrollX + client.x, m_status.scrollY - m_status.topOffset + client.y);
 }
 
-CPoint CVrViewerView::SelectPoint(int pageX, int pageY) const {
-    if (m_pageSurface.drawer.IsWinFont()) return CPoint(pageX, pageY);
-    return CPoint(m_pageSurface.drawer.hDvi(pageX + 2), m_pageSurface.drawer.vDvi(pageY + 2));
-}
-
 // ---------------------------------------------------------------- characters
 
 void CVrViewerView::OnChar(UINT nChar, UINT, UINT) {
@@ -148,8 +143,8 @@ void CVrViewerView::OnLButtonDown(UINT nFlags, CPoint point) {
         m_sel.pageCount = 0;
         Invalidate(TRUE);
         m_sel.column = m_viewMode == kModeColumn;
-        if (!OpenSelection(m_status.page)) return;
-        const CPoint sp = SelectPoint(pp.x, pp.y);
+        if (!m_sel.Open(m_status.page)) return;
+        const CPoint sp = m_sel.SelectPoint(pp.x, pp.y);
         m_sel.engine.BeginSelect(sp.x, sp.y);
         m_sel.start = m_sel.engine.GetStartPos();
         m_sel.end = m_sel.engine.GetEndPos();
@@ -163,28 +158,13 @@ void CVrViewerView::OnLButtonDown(UINT nFlags, CPoint point) {
         m_sel.anchorY = pp.y;
         SetCapture();
     } else if (m_viewMode == kModeImage) {
-        ClearImageSelection();
+        m_sel.ClearImage();
         m_glass.Hide();
-        StartImageSelection(point.x, point.y, m_status.page);
+        m_sel.StartImage(point.x, point.y, m_status.page);
         m_sel.image.scrollX1 = m_sel.image.scrollX2 = m_status.scrollX;
         m_sel.image.scrollY1 = m_sel.image.scrollY2 = m_status.scrollY;
         m_pointer.buttonDown = 1;
         SetCapture();
-    }
-}
-
-bool CVrViewerView::OpenSelection(int page) {
-    VrDvi* reader = Reader();
-    if (!reader) return false;
-    try {
-        m_sel.engine.Open(*reader, page);
-        return true;
-    } catch (...) {
-        // A page that cannot be interpreted has nothing to select.
-        m_sel.engine.SetRange(-1, -1);
-        StopDrag();
-        m_sel.segment = -1;
-        return false;
     }
 }
 
@@ -352,7 +332,7 @@ void CVrViewerView::OnMouseMove(UINT, CPoint point) {
     }
     if (m_pages->HasText() && m_pointer.buttonDown && (m_viewMode == kModeText || m_viewMode == kModeColumn)) {
         const CPoint pp = PagePoint(point);
-        const CPoint sp = SelectPoint(pp.x, pp.y);
+        const CPoint sp = m_sel.SelectPoint(pp.x, pp.y);
         m_sel.engine.UpdateSelect(sp.x, sp.y);
         m_sel.start = m_sel.engine.GetStartPos();
         m_sel.end = m_sel.engine.GetEndPos();
@@ -360,7 +340,7 @@ void CVrViewerView::OnMouseMove(UINT, CPoint point) {
         Invalidate(FALSE);
     } else if (m_pointer.buttonDown && m_viewMode == kModeImage) {
         SetScrollDirection(ScrollDirectionAt(point));
-        ExtendImageSelection(point.x, point.y);
+        m_sel.ExtendImage(point.x, point.y);
         m_sel.image.scrollX2 = m_status.scrollX;
         m_sel.image.scrollY2 = m_status.scrollY;
         m_sel.image.active = 1;
@@ -386,7 +366,7 @@ void CVrViewerView::OnSelectionScrollTimer() {
     // Across the page edge: text mode carries the selection (never above the
     // page it began on); column and image mode keep the horizontal part.
     if (up && atTop) {
-        if (text && !column && m_sel.segment > 0 && vs.page > 0) return ContinueSelectionPrevPage();
+        if (text && !column && m_sel.segment > 0 && vs.page > 0) return m_sel.ContinuePrevPage();
         if (!text || column) {
             if (d == 2) return SetScrollDirection(0);
             d = d == 5 ? 1 : 3;
@@ -394,7 +374,7 @@ void CVrViewerView::OnSelectionScrollTimer() {
             return;  // the top of the first page: nothing to do until the pointer returns
         }
     } else if (down && atBottom) {
-        if (text && !column && vs.page < m_pageCount - 1) return ContinueSelectionNextPage();
+        if (text && !column && vs.page < m_pageCount - 1) return m_sel.ContinueNextPage();
         if (!text || column) {
             if (d == 4) return SetScrollDirection(0);
             d = d == 6 ? 1 : 3;
@@ -414,10 +394,10 @@ void CVrViewerView::OnSelectionScrollTimer() {
     SetStatus(vs);
     if (text) {
         if (d == 2 || d == 5 || d == 7) {
-            const CPoint sp = SelectPoint(0, m_status.scrollY);
+            const CPoint sp = m_sel.SelectPoint(0, m_status.scrollY);
             m_sel.engine.UpdateSelect(sp.x, sp.y);
         } else if (d == 4 || d == 6 || d == 8) {
-            const CPoint sp = SelectPoint(m_status.scrollX + W, m_status.scrollY + H);
+            const CPoint sp = m_sel.SelectPoint(m_status.scrollX + W, m_status.scrollY + H);
             m_sel.engine.UpdateSelect(sp.x, sp.y);
         }
     } else {

@@ -1,6 +1,7 @@
-// CVrViewerView: the interaction modes, Cancel and Copy, the carrying of a
-// text selection across page edges while a drag scrolls, and the painting of
-// the selection, the search marks and the image-selection frame.
+// CVrViewerView: the interaction modes, Cancel and Copy, and the painting of
+// the selection, the search marks and the image-selection frame; the
+// ViewSelection's operations, the carrying of a text selection across page
+// edges while a drag scrolls among them.
 #include <algorithm>
 #include <cmath>
 
@@ -90,36 +91,16 @@ void CVrViewerView::OnToolbarDropDown(UINT nButtonId, const RECT& r) {
 
 void CVrViewerView::OnEditCancel() {
     if (m_viewMode == kModeText || m_viewMode == kModeColumn) {
-        m_sel.engine.SetRange(-1, -1);
-        m_sel.start = m_sel.end = -1;
-        m_sel.segment = -1;
-        m_sel.pageCount = 0;
-        m_sel.segmentText.clear();
-        m_sel.segmentRects.clear();
-        m_sel.segmentZoom.clear();
+        m_sel.ClearText();
     } else if (m_viewMode == kModeImage) {
-        ClearImageSelection();
+        m_sel.ClearImage();
     }
     Invalidate(TRUE);
 }
 
-CString CVrViewerView::SelectionClipboardText() {
-    if (m_sel.segment < 0 || m_sel.segment >= int(m_sel.segmentText.size())) return CString();
-    m_sel.segmentText[size_t(m_sel.segment)] = m_sel.engine.GetSelectedString();
-    const String8& current = m_sel.segmentText[size_t(m_sel.segment)];
-    if (current.IsNull() || current.GetLength() == 0) return CString();
-    std::string text;
-    if (m_viewMode == kModeColumn) {
-        text = TextOf(current);
-    } else {
-        for (int i = 0; i <= m_sel.segment; ++i) text += TextOf(m_sel.segmentText[size_t(i)]) + "\r\n";
-    }
-    return CString(text);
-}
-
 void CVrViewerView::OnEditCopy() {
     if (m_viewMode == kModeText || m_viewMode == kModeColumn) {
-        const CString text = SelectionClipboardText();
+        const CString text = m_sel.ClipboardText();
         if (!text.IsEmpty()) AfxSetClipboardText(text);
         return;
     }
@@ -170,85 +151,126 @@ void CVrViewerView::OnEditCopy() {
     AfxSetClipboardImage(pixels.data(), w, h);
 }
 
-// ------------------------------------------------------ carrying selections
+// ----------------------------------------------------------- the selection
 
-void CVrViewerView::ContinueSelectionNextPage() {
-    VrDvi* reader = Reader();
-    if (!reader || m_sel.segment < 0) return;
+void ViewSelection::ClearText() {
+    engine.SetRange(-1, -1);
+    start = end = -1;
+    segment = -1;
+    pageCount = 0;
+    segmentText.clear();
+    segmentRects.clear();
+    segmentZoom.clear();
+}
+
+CPoint ViewSelection::SelectPoint(int pageX, int pageY) const {
+    if (m_owner.m_pageSurface.drawer.IsWinFont()) return CPoint(pageX, pageY);
+    return CPoint(m_owner.m_pageSurface.drawer.hDvi(pageX + 2), m_owner.m_pageSurface.drawer.vDvi(pageY + 2));
+}
+
+bool ViewSelection::Open(int page) {
+    VrDvi* reader = m_owner.Reader();
+    if (!reader) return false;
+    try {
+        engine.Open(*reader, page);
+        return true;
+    } catch (...) {
+        // A page that cannot be interpreted has nothing to select.
+        engine.SetRange(-1, -1);
+        m_owner.StopDrag();
+        segment = -1;
+        return false;
+    }
+}
+
+CString ViewSelection::ClipboardText() {
+    if (segment < 0 || segment >= int(segmentText.size())) return CString();
+    segmentText[size_t(segment)] = engine.GetSelectedString();
+    const String8& current = segmentText[size_t(segment)];
+    if (current.IsNull() || current.GetLength() == 0) return CString();
+    std::string text;
+    if (m_owner.m_viewMode == kModeColumn) {
+        text = TextOf(current);
+    } else {
+        for (int i = 0; i <= segment; ++i)
+            text += TextOf(segmentText[size_t(i)]) + "\r\n";
+    }
+    return CString(text);
+}
+
+void ViewSelection::ContinueNextPage() {
+    VrDvi* reader = m_owner.Reader();
+    if (!reader || segment < 0) return;
     ViewStatus vs;
-    GetViewStatus(vs);
-    const String8 text = m_sel.engine.GetSelectedString();
-    if (text.GetLength() > 0) m_sel.segmentText[size_t(m_sel.segment)] = text;
-    std::vector<VrDviSelect::Rectangle>& rects = m_sel.segmentRects[size_t(m_sel.segment)];
+    m_owner.GetViewStatus(vs);
+    const String8 text = engine.GetSelectedString();
+    if (text.GetLength() > 0) segmentText[size_t(segment)] = text;
+    std::vector<VrDviSelect::Rectangle>& rects = segmentRects[size_t(segment)];
     rects.clear();
-    if (DList<VrDviSelect::Rectangle>* list = m_sel.engine.GetSelRect())
+    if (DList<VrDviSelect::Rectangle>* list = engine.GetSelRect())
         for (auto it = list->Begin(); it; it.Next()) rects.push_back(it.Value());
-    ++m_sel.segment;
-    m_sel.pageCount = m_sel.segment;
-    m_sel.segmentText.resize(size_t(m_sel.segment) + 1);
-    m_sel.segmentRects.resize(size_t(m_sel.segment) + 1);
-    m_sel.segmentZoom.resize(size_t(m_sel.segment) + 1);
-    m_sel.engine.SetRange(-1, -1);
-    if (!OpenSelection(vs.page + 1)) return;
+    ++segment;
+    pageCount = segment;
+    segmentText.resize(size_t(segment) + 1);
+    segmentRects.resize(size_t(segment) + 1);
+    segmentZoom.resize(size_t(segment) + 1);
+    engine.SetRange(-1, -1);
+    if (!Open(vs.page + 1)) return;
     vs.page += 1;
     vs.scrollY = vs.originY;
-    SetStatus(vs);
-    UpdateToolbarStatus();
-    m_sel.segmentZoom[size_t(m_sel.segment)] = m_status.DispMag * 0.0001;
+    m_owner.SetStatus(vs);
+    m_owner.UpdateToolbarStatus();
+    segmentZoom[size_t(segment)] = m_owner.m_status.DispMag * 0.0001;
     // The selection goes on from the top of the new page.
     const CPoint sp = SelectPoint(0, 0);
-    m_sel.engine.BeginSelect(sp.x, sp.y);
+    engine.BeginSelect(sp.x, sp.y);
 }
 
-void CVrViewerView::ContinueSelectionPrevPage() {
-    VrDvi* reader = Reader();
-    if (!reader || m_sel.segment <= 0) return;  // never above the page the drag began on
+void ViewSelection::ContinuePrevPage() {
+    VrDvi* reader = m_owner.Reader();
+    if (!reader || segment <= 0) return;  // never above the page the drag began on
     ViewStatus vs;
-    GetViewStatus(vs);
-    m_sel.segmentRects[size_t(m_sel.segment)].clear();
-    m_sel.segmentText[size_t(m_sel.segment)] = String8();
-    --m_sel.segment;
-    m_sel.pageCount = m_sel.segment;
-    m_sel.segmentText.resize(size_t(m_sel.segment) + 1);
-    m_sel.segmentRects.resize(size_t(m_sel.segment) + 1);
-    m_sel.segmentZoom.resize(size_t(m_sel.segment) + 1);
-    m_sel.engine.SetRange(-1, -1);
-    if (!OpenSelection(vs.page - 1)) return;
+    m_owner.GetViewStatus(vs);
+    segmentRects[size_t(segment)].clear();
+    segmentText[size_t(segment)] = String8();
+    --segment;
+    pageCount = segment;
+    segmentText.resize(size_t(segment) + 1);
+    segmentRects.resize(size_t(segment) + 1);
+    segmentZoom.resize(size_t(segment) + 1);
+    engine.SetRange(-1, -1);
+    if (!Open(vs.page - 1)) return;
     vs.page -= 1;
-    vs.scrollY = vs.topOffset + m_areaBottom;  // the lower part of the page (SetStatus clamps)
-    SetStatus(vs);
-    UpdateToolbarStatus();
-    if (m_status.page == m_sel.firstPage) {
+    vs.scrollY = vs.topOffset + m_owner.m_areaBottom;  // the lower part of the page (SetStatus clamps)
+    m_owner.SetStatus(vs);
+    m_owner.UpdateToolbarStatus();
+    if (m_owner.m_status.page == firstPage) {
         // Back on the anchor page: begin again at the anchor.
-        m_sel.engine.SetRange(-1, -1);
-        const CPoint sp = SelectPoint(m_sel.anchorX, m_sel.anchorY);
-        m_sel.engine.BeginSelect(sp.x, sp.y);
+        engine.SetRange(-1, -1);
+        const CPoint sp = SelectPoint(anchorX, anchorY);
+        engine.BeginSelect(sp.x, sp.y);
     } else {
         // The selection goes on upwards from the foot of the page.
-        const CPoint sp = SelectPoint(m_status.pageWidth, m_status.pageHeight);
-        m_sel.engine.BeginSelect(sp.x, sp.y);
+        const CPoint sp = SelectPoint(m_owner.m_status.pageWidth, m_owner.m_status.pageHeight);
+        engine.BeginSelect(sp.x, sp.y);
     }
 }
 
-// ---------------------------------------------------------- image selection
-
-int CVrViewerView::StartImageSelection(int x, int y, int page) {
-    m_sel.image.x1 = m_sel.image.x2 = x;
-    m_sel.image.y1 = m_sel.image.y2 = y;
-    if (page != m_sel.image.page) {
-        m_sel.image.active = 0;
-        m_sel.image.page = page;
+int ViewSelection::StartImage(int x, int y, int page) {
+    image.x1 = image.x2 = x;
+    image.y1 = image.y2 = y;
+    if (page != image.page) {
+        image.active = 0;
+        image.page = page;
     }
     return 1;
 }
 
-int CVrViewerView::ExtendImageSelection(int x, int y) {
-    m_sel.image.x2 = x;
-    m_sel.image.y2 = y;
+int ViewSelection::ExtendImage(int x, int y) {
+    image.x2 = x;
+    image.y2 = y;
     return 1;
 }
-
-void CVrViewerView::ClearImageSelection() { m_sel.image = ImageSelection{}; }
 
 // ------------------------------------------------------------------ painting
 

@@ -1,4 +1,4 @@
-// The page view's selection state: the text selection on DVI pages (the
+// The page view's selection: the text selection on DVI pages (the
 // engine on the current page and what earlier pages of a selection carried
 // over) and the rectangle selected on a page image.
 #pragma once
@@ -7,6 +7,10 @@
 
 #include "base/String8.h"
 #include "dvilib/VrDviSelect.h"
+#include "platform/core/CString.h"
+#include "platform/core/Geometry.h"
+
+class CVrViewerView;
 
 // A rectangle of the page image, in page pixels with the scroll positions
 // at its corners.
@@ -17,7 +21,30 @@ struct ImageSelection {
     int page = 0;
 };
 
-struct ViewSelectionState {
+class ViewSelection {
+public:
+    explicit ViewSelection(CVrViewerView& owner) : m_owner(owner) {}
+    ViewSelection(const ViewSelection&) = delete;
+    ViewSelection& operator=(const ViewSelection&) = delete;
+
+    // Opens the engine on page; false (the drag stopped, no selection) when
+    // the page cannot be interpreted.
+    bool Open(int page);
+    // The engine's point of a page-bitmap point: page pixels in WinFont
+    // mode, else DVI units.
+    CPoint SelectPoint(int pageX, int pageY) const;
+    // A drag past the page's foot or head carries the selection on to the
+    // next or previous page.
+    void ContinueNextPage();
+    void ContinuePrevPage();
+    // Drops the text selection, all its pages.
+    void ClearText();
+    // The clipboard text of the selection (UTF-8, "\n" line ends).
+    CString ClipboardText();
+    int StartImage(int x, int y, int page);
+    int ExtendImage(int x, int y);
+    void ClearImage() { image = ImageSelection{}; }
+
     VrDviSelect engine;
     int column = 0;  // column selection mode
     // Per page carried over (segment): its text, rectangles and zoom.
@@ -30,4 +57,7 @@ struct ViewSelectionState {
     ImageSelection image;
     // The text selection's start and end indices (-1: none).
     int start = -1, end = -1;
+
+private:
+    CVrViewerView& m_owner;
 };

@@ -192,23 +192,11 @@ public:
     void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) override;
 
     // ---- view modes, selection and copying ----
-    using ImageSelection = ::ImageSelection;
     // The main toolbar's drop-down arrow of a button (screen rectangle).
     void OnToolbarDropDown(UINT nButtonId, const RECT& buttonScreenRect);
     void OnEditCancel();
     void OnEditCopy();
-    void ContinueSelectionNextPage();
-    void ContinueSelectionPrevPage();
-    int StartImageSelection(int x, int y, int page);
-    int ExtendImageSelection(int x, int y);
-    void ClearImageSelection();
-    VrDviSelect& GetSelection() { return m_sel.engine; }
-    int GetSelectionSegment() const { return m_sel.segment; }
-    int GetSelectionFirstPage() const { return m_sel.firstPage; }
-    int GetSelectionPageCount() const { return m_sel.pageCount; }
-    const ImageSelection& GetImageSelection() const { return m_sel.image; }
-    // The clipboard text of the selection (UTF-8, "\n" line ends).
-    CString SelectionClipboardText();
+    ViewSelection& Selection() { return m_sel; }
 
     // ---- search ----
     void OnSearch();
@@ -322,6 +310,7 @@ private:
     friend class PageHistory;
     friend class MarginAdjust;
     friend class PageZoom;
+    friend class ViewSelection;
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
 
@@ -369,10 +358,6 @@ private:
     void SetScrollDirection(int direction);
     void OnSelectionScrollTimer();
     void StopDrag();
-    // The selection engine at a client point: page pixels in WinFont mode,
-    // else DVI units.
-    CPoint SelectPoint(int pageX, int pageY) const;
-    bool OpenSelection(int page);
     void PaintOverlays(CDC& dc, const RECT& area, const ViewStatus& vs);
     void SwitchMode(int mode);
     void ClearSearchMarks();
@@ -442,7 +427,7 @@ private:
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 
     PointerState m_pointer;
-    ViewSelectionState m_sel;
+    ViewSelection m_sel{*this};
     SearchState m_search;
 
     CString m_statusText{"Retrieving..."};

@@ -268,18 +268,18 @@ TEST_F(CommandStates, ThePaneNamesADraggedSelectionAndNoteEndsIt) {
     ASSERT_TRUE(PumpUntil([&] { return range.match(QString::fromStdString(PositionPane())).hasMatch(); }))
         << PositionPane();
     const QRegularExpressionMatch m = range.match(QString::fromStdString(PositionPane()));
-    EXPECT_EQ(m.captured(1).toInt(), view->GetSelection().GetStartPos());
-    EXPECT_EQ(m.captured(2).toInt(), view->GetSelection().GetEndPos());
+    EXPECT_EQ(m.captured(1).toInt(), view->Selection().engine.GetStartPos());
+    EXPECT_EQ(m.captured(2).toInt(), view->Selection().engine.GetEndPos());
     EXPECT_LT(m.captured(1).toInt(), m.captured(2).toInt());
     QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
-    ASSERT_FALSE(view->GetSelection().GetSelectedString().IsNull());
-    ASSERT_GT(view->GetSelection().GetSelectedString().GetLength(), 0);
+    ASSERT_FALSE(view->Selection().engine.GetSelectedString().IsNull());
+    ASSERT_GT(view->Selection().engine.GetSelectedString().GetLength(), 0);
 
     // Note: the selection goes with the mode it belonged to.
     main_->OnCommand(ID_NOTE);
     EXPECT_EQ(view->GetViewMode(), int(kModeNote));
-    EXPECT_EQ(view->GetSelection().GetStartPos(), -1);
-    EXPECT_EQ(view->GetSelection().GetEndPos(), -1);
+    EXPECT_EQ(view->Selection().engine.GetStartPos(), -1);
+    EXPECT_EQ(view->Selection().engine.GetEndPos(), -1);
     ASSERT_TRUE(PumpUntil([&] { return Band(view, ID_NOTE)->isChecked(); }));
     EXPECT_FALSE(Band(view, ID_TEXT_SELECT)->isChecked());
     EXPECT_EQ(PositionPane(), "");

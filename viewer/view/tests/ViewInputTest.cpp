@@ -411,7 +411,7 @@ TEST_F(PageInput, ADragSelectsWordsAndCopyPutsTheirText) {
     Move(beta.center());
     EXPECT_EQ(view->GetCursorId(), UINT(IDC_IBEAM));
     Drag(QPoint(beta.left() + 1, beta.center().y()), QPoint(gamma.right() - 1, gamma.center().y()));
-    EXPECT_FALSE(view->GetSelection().IsEmpty());
+    EXPECT_FALSE(view->Selection().engine.IsEmpty());
     ASSERT_TRUE(PumpUntilQueuedRan());
     Shot("view-selection.png");
     // The selection is painted: the XOR brush turns white paper blue.
@@ -428,7 +428,7 @@ TEST_F(PageInput, ADragSelectsWordsAndCopyPutsTheirText) {
     EXPECT_TRUE(menu[0].enabled);
     EXPECT_EQ(menu[1].id, ID_EDIT_CANCEL);
     view->SendCommand(ID_EDIT_CANCEL);
-    EXPECT_TRUE(view->GetSelection().IsEmpty());
+    EXPECT_TRUE(view->Selection().engine.IsEmpty());
     menu = RightClickMenu(beta.center());
     ASSERT_EQ(menu.size(), 2u);
     EXPECT_FALSE(menu[0].enabled);
@@ -460,7 +460,7 @@ TEST_F(PageInput, ADragBelowTheWindowCarriesTheSelectionOntoTheNextPage) {
     ASSERT_TRUE(PumpUntil([&] { return Status().scrollY == 0; }));
     ASSERT_TRUE(PumpUntilQueuedRan());
     EXPECT_EQ(Status().page, 0);
-    EXPECT_EQ(view->GetSelectionSegment(), 0);
+    EXPECT_EQ(view->Selection().segment, 0);
     // Below the window: down to the page's foot, then onto page 2.
     Move(QPoint(200, kHeight + 20));
     EXPECT_EQ(view->GetScrollDirection(), 4);
@@ -468,8 +468,8 @@ TEST_F(PageInput, ADragBelowTheWindowCarriesTheSelectionOntoTheNextPage) {
     Move(QPoint(400, 200));
     EXPECT_EQ(view->GetScrollDirection(), 0);
     QTest::mouseRelease(W(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 200));
-    EXPECT_EQ(view->GetSelectionSegment(), 1);
-    EXPECT_EQ(view->GetSelectionFirstPage(), 0);
+    EXPECT_EQ(view->Selection().segment, 1);
+    EXPECT_EQ(view->Selection().firstPage, 0);
     view->SendCommand(ID_EDIT_COPY);
     const std::string text = AfxGetClipboardText().c_str();
     EXPECT_EQ(text.rfind("gamma delta.\nJump to section two\nOutside link\n", 0), 0u) << text;
@@ -482,7 +482,7 @@ TEST_F(PageInput, ImageSelectionCopiesTheRectangleEitherWayItIsDrawn) {
     const QRect alpha = WordRect("Alpha");
     const QPoint a = alpha.topLeft() - QPoint(3, 3), b = alpha.bottomRight() + QPoint(3, 3);
     Drag(a, b);
-    ASSERT_TRUE(view->GetImageSelection().active);
+    ASSERT_TRUE(view->Selection().image.active);
     view->SendCommand(ID_EDIT_COPY);
     WindowSurface forward, backward;
     ASSERT_TRUE(AfxGetClipboardImage(forward));
