@@ -173,17 +173,30 @@ BOOL CDC::ExtTextOutW(int x, int y, UINT options, LPCRECT rc, const WCHAR* text,
     auto font = CurrentFontInstance();
     const TEXTMETRIC& tm = font->Metrics();
     auto* fd = static_cast<FontData*>(st_.font.get());
-    double esc = fd ? fd->font.lfEscapement / 10.0 * kPi / 180.0 : 0;
-    double ux = std::cos(esc), uy = -std::sin(esc);  // along the baseline
-    double vx = std::sin(esc), vy = std::cos(esc);   // down from the baseline
+    double ux = 1, uy = 0;  // along the baseline
+    double vx = 0, vy = 1;  // down from the baseline
+    if (fd && fd->font.lfEscapement != 0) {
+        const double esc = fd->font.lfEscapement / 10.0 * kPi / 180.0;
+        ux = std::cos(esc), uy = -std::sin(esc);
+        vx = std::sin(esc), vy = std::cos(esc);
+    }
+
+    // One character (a page's text comes one by one): its mask and advance in
+    // one look-up, the mask shared rather than composed.
+    std::shared_ptr<const FontInstance::Mask> single;
+    int singleAdvance = 0;
+    if (count == 1) single = font->RenderChar(text[0], singleAdvance);
 
     // Advances in device pixels.
-    std::vector<int> adv(count);
+    constexpr UINT kFewChars = 16;
+    int fewAdvances[kFewChars];
+    std::vector<int> manyAdvances(count > kFewChars ? count : 0);
+    int* adv = count > kFewChars ? manyAdvances.data() : fewAdvances;
     int extra = Round(st_.charExtra * std::fabs(ScaleX()));
     bool haveDx = dx != nullptr || extra != 0;
     long total = 0;
     for (UINT i = 0; i < count; ++i) {
-        adv[i] = dx ? Round(dx[i] * std::fabs(ScaleX())) : font->Advance(text[i]) + extra;
+        adv[i] = dx ? Round(dx[i] * std::fabs(ScaleX())) : (single ? singleAdvance : font->Advance(text[i])) + extra;
         total += adv[i];
     }
     CPoint ref = (st_.textAlign & TA_UPDATECP) ? st_.cp : CPoint(x, y);
@@ -211,10 +224,12 @@ BOOL CDC::ExtTextOutW(int x, int y, UINT options, LPCRECT rc, const WCHAR* text,
         CRect vb = vis.Bounds();
         PaintShape(Region::Combine(Raster::FillPolygons({box}, ALTERNATE, &vb), vis, RGN_AND), b, false);
     }
-    if (count) {
+    if (single) {
+        DrawMask(Round(bx), Round(by), *single, DevValue(st_.textColor), vis);
+    } else if (count) {
         FontInstance::Mask m;
         int endX = 0, endY = 0;
-        font->Render(text, int(count), haveDx ? adv.data() : nullptr, m, endX, endY);
+        font->Render(text, int(count), haveDx ? adv : nullptr, m, endX, endY);
         DrawMask(Round(bx), Round(by), m, DevValue(st_.textColor), vis);
     }
     if (fd && (fd->font.lfUnderline || fd->font.lfStrikeOut) && count) {

@@ -188,6 +188,14 @@ const std::optional<Enumerated>& DescribeOnce(const FaceRecord& r, const std::st
 }
 }  // namespace
 
+std::shared_ptr<const FontInstance::Mask> FontInstance::RenderChar(WCHAR c, int& advance) const {
+    auto mask = std::make_shared<Mask>();
+    int endX = 0, endY = 0;
+    Render(&c, 1, nullptr, *mask, endX, endY);
+    advance = Advance(c);
+    return mask;
+}
+
 namespace FontEngine {
 std::shared_ptr<const FontInstance> Resolve(const LOGFONT& lf) {
     std::lock_guard lock(FontLibrary::Mutex());

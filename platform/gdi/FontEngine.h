@@ -98,6 +98,10 @@ public:
         std::vector<uint8_t> alpha;
     };
     virtual void Render(const WCHAR* text, int count, const int* dx, Mask& out, int& endX, int& endY) const = 0;
+    // The coverage of one character alone, as Render gives it, and its
+    // advance; an instance that caches its glyphs hands out the cached mask
+    // instead of a copy. Never null.
+    virtual std::shared_ptr<const Mask> RenderChar(WCHAR c, int& advance) const;
 };
 
 namespace FontEngine {

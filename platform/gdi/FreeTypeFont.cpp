@@ -158,6 +158,13 @@ int FreeTypeFont::Advance(WCHAR c) const {
     return Glyph(c)->advance;
 }
 
+std::shared_ptr<const FontInstance::Mask> FreeTypeFont::RenderChar(WCHAR c, int& advance) const {
+    std::lock_guard lock(FontLibrary::Mutex());
+    auto g = Glyph(c);
+    advance = g->advance;
+    return std::shared_ptr<const Mask>(g, g.get());
+}
+
 void FreeTypeFont::Render(const WCHAR* text, int count, const int* dx, Mask& out, int& endX, int& endY) const {
     out = Mask{};
     endX = endY = 0;

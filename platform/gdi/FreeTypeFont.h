@@ -31,6 +31,7 @@ public:
     const TEXTMETRIC& Metrics() const override { return tm_; }
     int Advance(WCHAR c) const override;
     void Render(const WCHAR* text, int count, const int* dx, Mask& out, int& endX, int& endY) const override;
+    std::shared_ptr<const Mask> RenderChar(WCHAR c, int& advance) const override;
 
     // Largest em height in pixels; larger requests are drawn at this size.
     static constexpr double kMaxPixels = 2048;

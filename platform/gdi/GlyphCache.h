@@ -15,14 +15,12 @@
 #include <vector>
 
 #include "platform/core/WinTypes.h"
+#include "platform/gdi/FontEngine.h"
 
-struct CachedGlyph {
+// The coverage (left, top: its top-left relative to the glyph's origin, y
+// down) is the glyph's mask as a font instance renders it alone.
+struct CachedGlyph : FontInstance::Mask {
     int advance = 0;  // pixels along the baseline
-    int left = 0;     // top-left of the coverage relative to the glyph's origin, y down
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> alpha;  // width * height bytes
 };
 
 class GlyphCache;

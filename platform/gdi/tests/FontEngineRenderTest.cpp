@@ -197,6 +197,31 @@ TEST(FontEngineRender, ExistingStylesAreUsedMissingOnesSynthesised) {
     EXPECT_NEAR(centre(leaning, high) - centre(leaning, low), 0.2126 * (low - high), 1.0);
 }
 
+TEST(FontEngineRender, OneCharacterAloneIsItsRun) {
+    // The shared mask of one character, first made and then from the cache,
+    // is what a run of that character alone draws, in every kind of instance.
+    const LOGFONT fonts[] = {
+        Font("DejaVu Sans", -13),       Font("CMR10", -40, FW_BOLD), Font("CMR10", -40, 0, 1),
+        Font("DejaVu Serif", -31, 0, 0, 450), Font("DejaVu Sans", -24, 0, 0, 0, 30),
+    };
+    // Hangul in a Latin face comes from its linked Korean face.
+    const std::u16string chars = {u'A', u'g', u' ', u'\0', u'\uF041', u'\uAC00'};
+    for (const LOGFONT& lf : fonts) {
+        auto font = FontEngine::Resolve(lf);
+        for (char16_t c : chars) {
+            SCOPED_TRACE(testing::Message() << lf.lfFaceName << " " << lf.lfHeight << " U+" << std::hex << int(c));
+            const FontInstance::Mask run = Draw(*font, std::u16string(1, c)).mask;
+            for (int pass = 0; pass < 2; ++pass) {
+                int advance = -1;
+                auto mask = font->RenderChar(c, advance);
+                ASSERT_NE(mask, nullptr);
+                EXPECT_TRUE(SameMask(*mask, run));
+                EXPECT_EQ(advance, font->Advance(c));
+            }
+        }
+    }
+}
+
 TEST(FontEngineRender, TypeOneTexFaceSelectsGlyphsByTexCode) {
     ASSERT_FALSE(Kpsewhich("cmr10.pfb").empty()) << "texlive-base is needed";
     auto cmr = FontEngine::Resolve(Font("CMR10", -30));
