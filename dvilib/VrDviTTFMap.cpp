@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/gdi/FontPresence.h"
 
@@ -26,49 +27,55 @@ VrDviTTFMap::FaceTest g_faceTest = DefaultFaceTest;
 struct Token {
     bool present = false;  // false at the end of the input
     bool quoted = false;
-    std::string text;
+    std::string_view text;  // within the file's bytes
 
     bool Is(const char* s) const { return present && !quoted && text == s; }
 };
 
-bool IsWordByte(int c) {
+bool IsWordByte(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
+// Tokens of a whole file read into memory.
 class Tokenizer {
 public:
-    explicit Tokenizer(std::FILE* f) : f_(f) {}
+    explicit Tokenizer(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
     Token Next() {
         Token t;
-        int c;
-        do c = std::getc(f_);
-        while (c >= 1 && c <= 32);
-        if (c == EOF) return t;
+        while (p_ != end_ && Byte(*p_) >= 1 && Byte(*p_) <= 32) ++p_;
+        if (p_ == end_) return t;
         t.present = true;
-        if (c == '\'' || c == '"') {
+        const char first = *p_++;
+        if (first == '\'' || first == '"') {
             t.quoted = true;
-            const int quote = c;
-            while ((c = std::getc(f_)) != EOF && c != quote) {
-                if (int(t.text.size()) == MaxToken) break;  // the cut byte is lost
-                t.text.push_back(char(c));
+            const char* start = p_;
+            const char* stop = nullptr;
+            while (!stop) {
+                if (p_ == end_) stop = p_;
+                else if (*p_ == first) stop = p_++;
+                else if (p_ - start == MaxToken) stop = p_++;  // the cut byte is lost
+                else ++p_;
             }
+            t.text = std::string_view(start, size_t(stop - start));
             return t;
         }
-        t.text.push_back(char(c));
-        while ((c = std::getc(f_)) != EOF) {
-            if (!IsWordByte(c)) {
-                std::ungetc(c, f_);
-                break;
-            }
-            if (int(t.text.size()) == MaxToken) break;  // the cut byte is lost
-            t.text.push_back(char(c));
+        const char* start = p_ - 1;
+        const char* stop = nullptr;
+        while (!stop) {
+            if (p_ == end_ || !IsWordByte(Byte(*p_))) stop = p_;
+            else if (p_ - start == MaxToken) stop = p_++;  // the cut byte is lost
+            else ++p_;
         }
+        t.text = std::string_view(start, size_t(stop - start));
         return t;
     }
 
 private:
-    std::FILE* f_;
+    static unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+
+    const char* p_;
+    const char* end_;
 };
 
 // Numbers are read as the C library's atof and atoi read them in the "C"
@@ -177,7 +184,13 @@ void ApplyPair(VrDviTTFMap::Entry& e, const String8& key, const String8& value) 
     else if (Eq(key, "dbcweight")) e.dbc.weight = ParseInt(value);
 }
 
-String8 Lower(const Token& t) { return String8(t.text.c_str()).DownCase(); }
+// The token as a C string (up to a NUL byte in it), in lower case.
+String8 Lower(const Token& t) {
+    char text[MaxToken + 1];
+    std::memcpy(text, t.text.data(), t.text.size());
+    text[t.text.size()] = '\0';
+    return String8(text).DownCase();
+}
 
 struct FileCloser {
     std::FILE* f;
@@ -218,7 +231,10 @@ int VrDviTTFMap::AppendTTFMapFile(const char* file) {
     std::FILE* f = std::fopen(file, "r");
     if (!f) return 0;
     FileCloser closer{f};
-    Tokenizer in(f);
+    std::string bytes;
+    char chunk[1 << 16];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
+    Tokenizer in(bytes);
 
     Entry pending;
     for (Token tok = in.Next(); tok.present; tok = in.Next()) {

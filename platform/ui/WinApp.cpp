@@ -6,6 +6,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
@@ -387,6 +388,11 @@ bool AfxInstallQtTranslations(UiLanguage lang) {
 
 int AfxWinMain(int argc, char** argv) {
     QApplication qapp(argc, argv);
+    // Qt hands the pieces of a gradient or translucent fill taller than 95
+    // rows (a scroll bar's groove) to its global pool, one thread woken per
+    // piece, and waits for them all: far dearer than the fill. The program
+    // gives that pool no work of its own; one thread takes the pieces in turn.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     UiDispatcher::Init();
     AfxInstallQtTranslations(AfxGetLanguage());
     CWinApp* app = AfxGetApp();
