@@ -67,6 +67,8 @@ public:
     // ---- the object ----
     void SetDocType(int type) override;
     int GetDocType() const { return m_docType; }
+    // What the document's kind does its own way (PageSet.h).
+    PageSet& Pages() { return *m_pages; }
     void OnInitialUpdate() override;
     void StartLoad(bool fromWeb) override {
         m_isBrowser = fromWeb ? 1 : 0;
@@ -162,15 +164,6 @@ public:
     void OnPageBoxCommand();
     // The margin modes (MarginAdjust.h).
     MarginAdjust& Margin() { return m_margin; }
-
-    // ---- PostScript and PDF pages ----
-    // A client point into PDF user space of the shown page; the 1-based page.
-    int PageToLogical(POINT* point);
-    // The link cursor over a PDF link; TRUE when it was set.
-    BOOL SetPdfLinkCursor(POINT point);
-    // Follows the PDF link at a client point: its page, or the browser for
-    // an address.
-    void FollowPdfLink(CPoint client);
 
     // ---- pointer and character input ----
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
@@ -331,8 +324,6 @@ private:
     ViewerDvi* Reader() const;
     // Runs fn on the UI thread later, while the view lives.
     void PostToUi(std::function<void()> fn);
-    // The PDF link's target at a client point (FindLinkAtPoint's result).
-    int PdfLinkAt(POINT point, std::string* uri);
     void SetScrollBars(const ViewStatus& old, bool force);
     void ApplyScrollPosition(ViewStatus& vs, int W, int H);
     bool RecreateBitmap(CDC& dc, CBitmap& bitmap, int width, int height, int mono);
