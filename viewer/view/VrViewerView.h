@@ -34,6 +34,7 @@
 #include "viewer/view/PageSet.h"
 #include "viewer/view/PageThumbnails.h"
 #include "viewer/view/PageZoom.h"
+#include "viewer/view/ToolbarBand.h"
 #include "viewer/view/PageSurface.h"
 #include "viewer/view/ViewHistory.h"
 #include "viewer/view/ViewSelection.h"
@@ -133,8 +134,8 @@ public:
     void OnDestroy() override;
     int DrawerSetting();
     int DrawerClear();
-    void OnViewToolbar();
-    void OnUpdateViewToolbar(CCmdUI* pCmdUI);
+    // The toolbar band (ToolbarBand.h).
+    ToolbarBand& Band() { return m_band; }
     // The frame's command states follow a change of this view (page, mode,
     // document), once the current message is done.
     void RequestCommandStates();
@@ -155,13 +156,6 @@ public:
     // ---- zoom, fit modes and the page and zoom boxes (PageZoom.h) ----
     PageZoom& Zoom() { return m_zoom; }
     void UpdateToolbarStatus();
-    // The band's zoom combo box: its chosen entry, and its list replaced by
-    // the zoom menu (the item of the current zoom or fit mode checked).
-    void OnZoomSelChange();
-    void OnZoomDropDown();
-    // Enter in the band's zoom and page combo boxes.
-    void OnZoomBoxCommand();
-    void OnPageBoxCommand();
     // The margin modes (MarginAdjust.h).
     MarginAdjust& Margin() { return m_margin; }
 
@@ -304,6 +298,7 @@ private:
     friend class MarginAdjust;
     friend class PageZoom;
     friend class ViewSelection;
+    friend class ToolbarBand;
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
 
@@ -362,11 +357,6 @@ private:
     void MapFileCommands();
     void ConnectNavigationControls();
     void MapToolbarCommands();
-    void ConnectToolbarControls();
-    // The page and zoom combo boxes of the band (unless they have the focus).
-    void UpdateBandBoxes();
-    // "%d/%d" of the page, or "?/%d" before the initial view.
-    QString PageBoxText() const;
     // The page tip beside the vertical bar while its thumb is dragged.
     void ShowPageTip(int page);
     void HidePageTip();
@@ -378,9 +368,7 @@ private:
     int m_windowCreated = 0;
     int m_pageCount = 0;
 
-    // The band as the person last chose it: what the settings keep (an
-    // address may hide the band for its document only).
-    int m_showMainToolbarSetting = 1;
+    ToolbarBand m_band{*this};
 
     int m_GSPrintBitsPerPixel = 1;
     int m_initialStatusApplied = 0;
