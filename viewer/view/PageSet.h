@@ -13,10 +13,12 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/core/CString.h"
+#include "platform/core/Geometry.h"
 #include "platform/core/WinTypes.h"
 #include "viewer/document/DocumentView.h"
 #include "viewer/res/ViewStrings.h"
@@ -46,8 +48,6 @@ public:
     virtual bool ShowsPdfLinkCursor() const { return false; }
     // A click on the page follows a PDF link (and selects nothing).
     virtual bool ClickFollowsPdfLink() const { return true; }
-    // PDF links of the document can be found on the shown page.
-    virtual bool HasPdfLinks() const { return false; }
     // The band's shown state is kept in the settings.
     virtual bool KeepsToolbarSetting() const { return true; }
 
@@ -76,6 +76,13 @@ public:
     virtual int CreateThumbnail(int) { return 0; }
     // The thumbnail is left in the view's thumbnail DC (else in its DIB).
     virtual bool ThumbnailInDC() const { return false; }
+
+    // ---- PDF links (PsPages) ----
+    // Sets the link cursor over a PDF link at a client point; true when it did.
+    virtual bool SetPdfLinkCursor(POINT) { return false; }
+    // Follows the PDF link at a client point: its page, or the browser for
+    // an address.
+    virtual void FollowPdfLink(CPoint) {}
 
     // ---- the page's image (TIFF and PDF pages) ----
     virtual bool HasImage() const { return false; }
@@ -263,7 +270,6 @@ public:
     using ImagePages::ImagePages;
     bool UsesGhostscript() const override { return true; }
     bool ShowsPdfLinkCursor() const override { return true; }
-    bool HasPdfLinks() const override { return true; }
     void Start() override;
     void Print() override;
     void LoadSettings() override;
@@ -271,6 +277,10 @@ public:
     std::vector<std::pair<int, int>> ThumbnailSizes(int count) override;
     int CreateThumbnail(int page) override;
     bool Rendering() const override { return m_busy != 0; }
+    bool SetPdfLinkCursor(POINT point) override;
+    void FollowPdfLink(CPoint client) override;
+    // A client point into PDF user space of the shown page; the 1-based page.
+    int PageToLogical(POINT* point) const;
 
 protected:
     // Renders the page when its zoom, depth, page or fitted box changed.
@@ -279,6 +289,9 @@ protected:
     CString NoImageText() const override;
 
 private:
+    // The PDF link's target at a client point (FindLinkAtPoint's result).
+    int PdfLinkAt(POINT point, std::string* uri) const;
+
     int m_busy = 0;
     int m_renderState = 0;
     int m_fitWidth = 0, m_fitHeight = 0;  // the box the page was fitted to

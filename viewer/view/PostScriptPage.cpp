@@ -275,9 +275,9 @@ CString PsPages::NoImageText() const {
     return AfxLoadString(IDS_VIEW_FORMAT_NOT_SHOWN);
 }
 
-int CVrViewerView::PageToLogical(POINT* point) {
+int PsPages::PageToLogical(POINT* point) const {
     ViewStatus vs;
-    GetViewStatus(vs);
+    m_view.GetViewStatus(vs);
     const int x = vs.scrollX + point->x;
     const int y = point->y - vs.topOffset + vs.scrollY;
     int lx = 0, ly = 0;
@@ -287,25 +287,25 @@ int CVrViewerView::PageToLogical(POINT* point) {
     return vs.page + 1;
 }
 
-int CVrViewerView::PdfLinkAt(POINT point, std::string* uri) {
-    CVrViewerDoc* doc = GetDocument();
-    if (!doc || !m_pages->HasPdfLinks() || !m_pages->HasImage() || point.y < m_status.topOffset) return 0;
+int PsPages::PdfLinkAt(POINT point, std::string* uri) const {
+    CVrViewerDoc* doc = m_view.GetDocument();
+    if (!doc || !HasImage() || point.y < m_view.m_status.topOffset) return 0;
     const auto links = doc->GetPdfLinks();
     if (links->empty()) return 0;
     const int page = PageToLogical(&point);
     return FindLinkAtPoint(page, point.x, point.y, int(links->size()), links->data(), uri);
 }
 
-BOOL CVrViewerView::SetPdfLinkCursor(POINT point) {
-    if (!PdfLinkAt(point, nullptr)) return FALSE;
+bool PsPages::SetPdfLinkCursor(POINT point) {
+    if (!PdfLinkAt(point, nullptr)) return false;
     HCURSOR cursor = AfxLoadCursor(kLinkCursor);
     SetCursor(cursor ? cursor : AfxLoadStandardCursor(IDC_HAND));
-    return TRUE;
+    return true;
 }
 
-void CVrViewerView::FollowPdfLink(CPoint client) {
+void PsPages::FollowPdfLink(CPoint client) {
     std::string uri;
     const int target = PdfLinkAt(client, &uri);
-    if (target > 0) GotoPage(target - 1);
-    else if (target == -2 && !uri.empty()) LaunchLink(uri);
+    if (target > 0) m_view.GotoPage(target - 1);
+    else if (target == -2 && !uri.empty()) m_view.LaunchLink(uri);
 }

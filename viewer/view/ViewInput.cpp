@@ -178,7 +178,7 @@ void CVrViewerView::StopDrag() {
 void CVrViewerView::OnLButtonUp(UINT, CPoint point) {
     const bool glassWasShown = m_glass.shown != 0;
     if (m_pages->ClickFollowsPdfLink()) {
-        FollowPdfLink(point);
+        m_pages->FollowPdfLink(point);
         UpdateCursor(point);
         StopDrag();
         return;
@@ -475,7 +475,7 @@ void CVrViewerView::UpdateCursor(CPoint point) {
     if (m_pages->ShowsPdfLinkCursor() && m_viewMode == kModeView && !menu) {
         m_notes.underPointer = 0;
         POINT p{point.x, point.y};
-        if (SetPdfLinkCursor(p)) return SetViewCursor(IDC_VIEW_LINK);
+        if (m_pages->SetPdfLinkCursor(p)) return SetViewCursor(IDC_VIEW_LINK);
     }
     if (!m_pages->HasText() || !m_pageSurface.drawer.IsWorking()) {
         m_notes.underPointer = 0;

@@ -89,7 +89,7 @@ void CVrViewerView::ConnectNavigationControls() {
         default: break;
         }
     });
-    ConnectToolbarControls();
+    m_band.Connect();
 }
 
 void CVrViewerView::OnNextPage() {
@@ -137,7 +137,7 @@ bool CVrViewerView::CanShowPages() {
 void CVrViewerView::UpdateToolbarStatus() {
     if (!m_controls) return;
     // The band's boxes show the page and zoom also without the bottom row.
-    if (!(m_status.scrollBarFlags & 1)) return UpdateBandBoxes();
+    if (!(m_status.scrollBarFlags & 1)) return m_band.UpdateBoxes();
     const bool back = m_history.CanGoBack();
     const bool forward = m_history.CanGoForward();
     const struct {
@@ -153,7 +153,7 @@ void CVrViewerView::UpdateToolbarStatus() {
         if (QAction* a = m_controls->NavigationButton(b.id)) a->setEnabled(b.on);
     QLineEdit* pageBox = m_controls->PageBox();
     if (pageBox && !pageBox->hasFocus()) {
-        pageBox->setText(PageBoxText());
+        pageBox->setText(m_band.PageBoxText());
         // The page shown comes first when the text is wider than the box.
         pageBox->setCursorPosition(0);
     }
@@ -162,5 +162,5 @@ void CVrViewerView::UpdateToolbarStatus() {
         m_zoom.boxText = PercentText(RoundedPercent(m_status.DispMag)).toStdString();
         zoomBox->setText(QString::fromStdString(m_zoom.boxText));
     }
-    UpdateBandBoxes();
+    m_band.UpdateBoxes();
 }

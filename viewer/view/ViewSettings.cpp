@@ -28,7 +28,7 @@ void CVrViewerView::LoadViewSettings() {
     m_status.DispMag = ReadInt(kDisplay, "DispMag", 10000);
     m_status.DispMagSpec = ReadInt(kDisplay, "DispMagSpec", 0);
     m_margin.dispMag = ReadInt(kDisplay, "MarginDispMag", 0);
-    m_status.showMainToolbar = m_showMainToolbarSetting = ReadInt(kDisplay, "ShowMainToolbar", 1) ? 1 : 0;
+    m_status.showMainToolbar = m_band.setting = ReadInt(kDisplay, "ShowMainToolbar", 1) ? 1 : 0;
     m_status.scrollBarFlags = 3;
 }
 
@@ -37,7 +37,7 @@ void CVrViewerView::SaveViewSettingsToRegistry() {
     WriteInt(kDisplay, "DispMag", m_status.DispMag);
     WriteInt(kDisplay, "DispMagSpec", m_status.DispMagSpec);
     WriteInt(kDisplay, "MarginDispMag", m_margin.dispMag);
-    if (m_pages->KeepsToolbarSetting()) WriteInt(kDisplay, "ShowMainToolbar", m_showMainToolbarSetting ? 1 : 0);
+    if (m_pages->KeepsToolbarSetting()) WriteInt(kDisplay, "ShowMainToolbar", m_band.setting ? 1 : 0);
 }
 
 void DviPages::LoadSettings() {

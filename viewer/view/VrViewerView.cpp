@@ -43,8 +43,6 @@ CVrViewerView::CVrViewerView() {
     // A view starts as DVI (m_docType's first value) until its document says.
     m_pages = MakePageSet(m_docType, *this);
     AfxRegisterViewerStrings();
-    MapCommand(ID_VIEW_TOOLBAR_BAND, &CVrViewerView::OnViewToolbar);
-    MapUpdateUI(ID_VIEW_TOOLBAR_BAND, &CVrViewerView::OnUpdateViewToolbar);
     MapNavigationCommands();
     m_pMsgReceiver = std::make_unique<CMsgReceiverWnd>(this);
     MapInputCommands();
@@ -518,21 +516,6 @@ int CVrViewerView::DrawerClear() {
     m_glass.surface.bitmap.DeleteObject();
     m_thumbs.bitmap.DeleteObject();
     return 1;
-}
-
-void CVrViewerView::OnViewToolbar() {
-    m_status.showMainToolbar = m_showMainToolbarSetting = !m_status.showMainToolbar;
-    m_status.topOffset = m_status.showMainToolbar ? kBandHeight : 0;
-    ShowScrollBar();
-    ViewStatus vs;
-    GetViewStatus(vs);
-    m_status.page = -1;
-    SetStatus(vs);
-    UpdateToolbarStatus();
-}
-
-void CVrViewerView::OnUpdateViewToolbar(CCmdUI* pCmdUI) {
-    pCmdUI->SetCheck(m_controls && m_controls->BandVisible() ? 2 : 0);
 }
 
 void CVrViewerView::SetDownloadRange(int total) {

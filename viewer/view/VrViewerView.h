@@ -34,6 +34,7 @@
 #include "viewer/view/PageSet.h"
 #include "viewer/view/PageThumbnails.h"
 #include "viewer/view/PageZoom.h"
+#include "viewer/view/ToolbarBand.h"
 #include "viewer/view/PageSurface.h"
 #include "viewer/view/ViewHistory.h"
 #include "viewer/view/ViewSelection.h"
@@ -67,6 +68,8 @@ public:
     // ---- the object ----
     void SetDocType(int type) override;
     int GetDocType() const { return m_docType; }
+    // What the document's kind does its own way (PageSet.h).
+    PageSet& Pages() { return *m_pages; }
     void OnInitialUpdate() override;
     void StartLoad(bool fromWeb) override {
         m_isBrowser = fromWeb ? 1 : 0;
@@ -131,8 +134,8 @@ public:
     void OnDestroy() override;
     int DrawerSetting();
     int DrawerClear();
-    void OnViewToolbar();
-    void OnUpdateViewToolbar(CCmdUI* pCmdUI);
+    // The toolbar band (ToolbarBand.h).
+    ToolbarBand& Band() { return m_band; }
     // The frame's command states follow a change of this view (page, mode,
     // document), once the current message is done.
     void RequestCommandStates();
@@ -153,24 +156,8 @@ public:
     // ---- zoom, fit modes and the page and zoom boxes (PageZoom.h) ----
     PageZoom& Zoom() { return m_zoom; }
     void UpdateToolbarStatus();
-    // The band's zoom combo box: its chosen entry, and its list replaced by
-    // the zoom menu (the item of the current zoom or fit mode checked).
-    void OnZoomSelChange();
-    void OnZoomDropDown();
-    // Enter in the band's zoom and page combo boxes.
-    void OnZoomBoxCommand();
-    void OnPageBoxCommand();
     // The margin modes (MarginAdjust.h).
     MarginAdjust& Margin() { return m_margin; }
-
-    // ---- PostScript and PDF pages ----
-    // A client point into PDF user space of the shown page; the 1-based page.
-    int PageToLogical(POINT* point);
-    // The link cursor over a PDF link; TRUE when it was set.
-    BOOL SetPdfLinkCursor(POINT point);
-    // Follows the PDF link at a client point: its page, or the browser for
-    // an address.
-    void FollowPdfLink(CPoint client);
 
     // ---- pointer and character input ----
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
@@ -311,6 +298,7 @@ private:
     friend class MarginAdjust;
     friend class PageZoom;
     friend class ViewSelection;
+    friend class ToolbarBand;
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
 
@@ -331,8 +319,6 @@ private:
     ViewerDvi* Reader() const;
     // Runs fn on the UI thread later, while the view lives.
     void PostToUi(std::function<void()> fn);
-    // The PDF link's target at a client point (FindLinkAtPoint's result).
-    int PdfLinkAt(POINT point, std::string* uri);
     void SetScrollBars(const ViewStatus& old, bool force);
     void ApplyScrollPosition(ViewStatus& vs, int W, int H);
     bool RecreateBitmap(CDC& dc, CBitmap& bitmap, int width, int height, int mono);
@@ -371,11 +357,6 @@ private:
     void MapFileCommands();
     void ConnectNavigationControls();
     void MapToolbarCommands();
-    void ConnectToolbarControls();
-    // The page and zoom combo boxes of the band (unless they have the focus).
-    void UpdateBandBoxes();
-    // "%d/%d" of the page, or "?/%d" before the initial view.
-    QString PageBoxText() const;
     // The page tip beside the vertical bar while its thumb is dragged.
     void ShowPageTip(int page);
     void HidePageTip();
@@ -387,9 +368,7 @@ private:
     int m_windowCreated = 0;
     int m_pageCount = 0;
 
-    // The band as the person last chose it: what the settings keep (an
-    // address may hide the band for its document only).
-    int m_showMainToolbarSetting = 1;
+    ToolbarBand m_band{*this};
 
     int m_GSPrintBitsPerPixel = 1;
     int m_initialStatusApplied = 0;

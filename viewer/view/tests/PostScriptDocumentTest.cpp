@@ -216,9 +216,9 @@ TEST_F(PostScriptDocument, PdfPagesShowAndAClickOnALinkMovesToItsPage) {
     ASSERT_EQ(links->size(), 3u);
     for (const LinkRecord& l : *links) EXPECT_EQ(l.page, 1);
     // The cursor tells a link from plain page.
-    EXPECT_TRUE(view->SetPdfLinkCursor(LinkPoint((*links)[0])));
-    EXPECT_FALSE(view->SetPdfLinkCursor(POINT{700, 500}));
-    view->FollowPdfLink(CPoint(700, 500));
+    EXPECT_TRUE(view->Pages().SetPdfLinkCursor(LinkPoint((*links)[0])));
+    EXPECT_FALSE(view->Pages().SetPdfLinkCursor(POINT{700, 500}));
+    view->Pages().FollowPdfLink(CPoint(700, 500));
     EXPECT_EQ(Status().page, 0);
 
     struct Case {
@@ -229,9 +229,9 @@ TEST_F(PostScriptDocument, PdfPagesShowAndAClickOnALinkMovesToItsPage) {
         Paint();
         const POINT at = LinkPoint((*links)[size_t(c.link)]);
         POINT logical = at;
-        EXPECT_EQ(view->PageToLogical(&logical), 1);
+        EXPECT_EQ(dynamic_cast<PsPages&>(view->Pages()).PageToLogical(&logical), 1);
         EXPECT_NEAR(logical.x, ((*links)[size_t(c.link)].x0 + (*links)[size_t(c.link)].x1) / 2, 2);
-        view->FollowPdfLink(CPoint(at.x, at.y));
+        view->Pages().FollowPdfLink(CPoint(at.x, at.y));
         Paint();
         EXPECT_EQ(Status().page, c.page);
         EXPECT_GE(InkIoU(Tex("links.pdf"), c.page), 0.98);
@@ -244,7 +244,7 @@ TEST_F(PostScriptDocument, PdfPagesShowAndAClickOnALinkMovesToItsPage) {
     });
     view->GotoPage(0);
     Paint();
-    view->FollowPdfLink(CPoint(LinkPoint((*links)[2]).x, LinkPoint((*links)[2]).y));
+    view->Pages().FollowPdfLink(CPoint(LinkPoint((*links)[2]).x, LinkPoint((*links)[2]).y));
     sys::SetShellLauncher(nullptr);
     ASSERT_EQ(launched.size(), 1u);
     EXPECT_EQ(launched[0].back(), "http://example.org/paper.pdf");

@@ -1,5 +1,7 @@
-// CVrViewerView: the band's page and zoom combo boxes and the zoom
-// drop-down menu that replaces the zoom box's list.
+// The toolbar band: its page and zoom combo boxes, the zoom drop-down menu
+// that replaces the zoom box's list, and its shown state.
+#include "viewer/view/ToolbarBand.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <mutex>
@@ -49,28 +51,31 @@ void RegisterZoomMenu() {
 
 void CVrViewerView::MapToolbarCommands() {
     RegisterZoomMenu();
-    MapCommand(IDC_ZOOM_BOX, &CVrViewerView::OnZoomBoxCommand);
-    MapCommand(IDC_PAGE_BOX, &CVrViewerView::OnPageBoxCommand);
+    MapCommand(IDC_ZOOM_BOX, [this] { m_band.ZoomBoxCommand(); });
+    MapCommand(IDC_PAGE_BOX, [this] { m_band.PageBoxCommand(); });
+    MapCommand(ID_VIEW_TOOLBAR_BAND, [this] { m_band.Toggle(); });
+    MapUpdateUI(ID_VIEW_TOOLBAR_BAND, [this](CCmdUI* pCmdUI) { m_band.UpdateToggle(pCmdUI); });
 }
 
-void CVrViewerView::ConnectToolbarControls() {
-    if (!m_controls) return;
-    m_controls->SetDropDownOwner([this](unsigned id, const RECT& r) { OnToolbarDropDown(id, r); });
-    if (ToolbarComboBox* zoom = m_controls->BandComboBox(IDC_ZOOM_BOX)) {
-        zoom->SetOwner([this](UINT id) { OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); });
-        zoom->SetDropDown([this] { OnZoomDropDown(); });
-        QObject::connect(zoom, &QComboBox::activated, zoom, [this](int) { OnZoomSelChange(); });
+void ToolbarBand::Connect() {
+    if (!m_owner.m_controls) return;
+    m_owner.m_controls->SetDropDownOwner(
+        [this](unsigned id, const RECT& r) { m_owner.OnToolbarDropDown(id, r); });
+    if (ToolbarComboBox* zoom = m_owner.m_controls->BandComboBox(IDC_ZOOM_BOX)) {
+        zoom->SetOwner([this](UINT id) { m_owner.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); });
+        zoom->SetDropDown([this] { ZoomDropDown(); });
+        QObject::connect(zoom, &QComboBox::activated, zoom, [this](int) { ZoomSelChange(); });
     }
-    if (ToolbarComboBox* page = m_controls->BandComboBox(IDC_PAGE_BOX))
-        page->SetOwner([this](UINT id) { OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); });
+    if (ToolbarComboBox* page = m_owner.m_controls->BandComboBox(IDC_PAGE_BOX))
+        page->SetOwner([this](UINT id) { m_owner.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); });
     // The buttons show the states of the menus' commands (checked mode,
-    // greyed commands); the boxes keep their own texts (UpdateBandBoxes).
-    if (CFrameWnd* frame = GetParentFrame()) {
-        for (QAction* a : m_controls->CommandActions()) {
+    // greyed commands); the boxes keep their own texts (UpdateBoxes).
+    if (CFrameWnd* frame = m_owner.GetParentFrame()) {
+        for (QAction* a : m_owner.m_controls->CommandActions()) {
             const UINT id = a->data().toUInt();
             if (id != IDC_PAGE_BOX && id != IDC_ZOOM_BOX) frame->AddUpdateAction(a, id);
         }
-        RequestCommandStates();
+        m_owner.RequestCommandStates();
     }
 }
 
@@ -78,20 +83,21 @@ void CVrViewerView::RequestCommandStates() {
     if (CFrameWnd* frame = GetParentFrame()) frame->DelayUpdateCmdUI();
 }
 
-QString CVrViewerView::PageBoxText() const {
-    return m_initialViewEstablished ? QString::asprintf("%d/%d", m_status.page + 1, m_pageCount)
-                                    : QString::asprintf("?/%d", m_pageCount);
+QString ToolbarBand::PageBoxText() const {
+    const CVrViewerView& v = m_owner;
+    return v.m_initialViewEstablished ? QString::asprintf("%d/%d", v.m_status.page + 1, v.m_pageCount)
+                                      : QString::asprintf("?/%d", v.m_pageCount);
 }
 
-void CVrViewerView::UpdateBandBoxes() {
-    if (!m_controls) return;
+void ToolbarBand::UpdateBoxes() {
+    if (!m_owner.m_controls) return;
     auto focused = [](QComboBox* box) { return box->hasFocus() || (box->lineEdit() && box->lineEdit()->hasFocus()); };
-    if (QComboBox* page = m_controls->BandComboBox(IDC_PAGE_BOX); page && !focused(page)) {
+    if (QComboBox* page = m_owner.m_controls->BandComboBox(IDC_PAGE_BOX); page && !focused(page)) {
         page->setEditText(PageBoxText());
         if (page->lineEdit()) page->lineEdit()->setCursorPosition(0);
     }
-    if (QComboBox* zoom = m_controls->BandComboBox(IDC_ZOOM_BOX); zoom && !focused(zoom))
-        zoom->setEditText(QString::asprintf("%d%%", (m_status.DispMag + 50) / 100));
+    if (QComboBox* zoom = m_owner.m_controls->BandComboBox(IDC_ZOOM_BOX); zoom && !focused(zoom))
+        zoom->setEditText(QString::asprintf("%d%%", (m_owner.m_status.DispMag + 50) / 100));
 }
 
 UINT DropDownCheckedId(int fitMode, const char* zoomText) {
@@ -110,8 +116,8 @@ UINT DropDownCheckedId(int fitMode, const char* zoomText) {
     }
 }
 
-void CVrViewerView::OnZoomDropDown() {
-    ToolbarComboBox* zoom = m_controls ? m_controls->BandComboBox(IDC_ZOOM_BOX) : nullptr;
+void ToolbarBand::ZoomDropDown() {
+    ToolbarComboBox* zoom = m_owner.m_controls ? m_owner.m_controls->BandComboBox(IDC_ZOOM_BOX) : nullptr;
     if (!zoom) return;
     zoom->hidePopup();
     zoom->update();
@@ -120,33 +126,48 @@ void CVrViewerView::OnZoomDropDown() {
     CMenu* popup = menu.GetSubMenu(0);
     if (!popup) return;
     if (const UINT checked =
-            DropDownCheckedId(m_status.DispMagSpec, zoom->currentText().toStdString().c_str()))
+            DropDownCheckedId(m_owner.m_status.DispMagSpec, zoom->currentText().toStdString().c_str()))
         popup->CheckMenuItem(checked, MF_BYCOMMAND | MF_CHECKED);
     const QPoint at = zoom->mapToGlobal(zoom->rect().bottomLeft());
-    popup->TrackPopupMenu(TPM_RIGHTBUTTON, at.x(), at.y(), this);
+    popup->TrackPopupMenu(TPM_RIGHTBUTTON, at.x(), at.y(), &m_owner);
 }
 
-void CVrViewerView::OnZoomSelChange() {
-    ToolbarComboBox* zoom = m_controls ? m_controls->BandComboBox(IDC_ZOOM_BOX) : nullptr;
+void ToolbarBand::ZoomSelChange() {
+    ToolbarComboBox* zoom = m_owner.m_controls ? m_owner.m_controls->BandComboBox(IDC_ZOOM_BOX) : nullptr;
     if (!zoom || zoom->currentIndex() < 0) return;
     const std::string entry = zoom->itemText(zoom->currentIndex()).toStdString();
     zoom->setEditText(QString::fromStdString(entry));
-    m_zoom.Choose(entry.c_str());
+    m_owner.m_zoom.Choose(entry.c_str());
 }
 
-void CVrViewerView::OnZoomBoxCommand() {
-    ToolbarComboBox* zoom = m_controls ? m_controls->BandComboBox(IDC_ZOOM_BOX) : nullptr;
+void ToolbarBand::ZoomBoxCommand() {
+    ToolbarComboBox* zoom = m_owner.m_controls ? m_owner.m_controls->BandComboBox(IDC_ZOOM_BOX) : nullptr;
     if (!zoom) return;
     // As an entry of the list: 1 to 300 percent.
-    m_zoom.Choose(zoom->currentText().toStdString().c_str());
-    UpdateBandBoxes();
+    m_owner.m_zoom.Choose(zoom->currentText().toStdString().c_str());
+    UpdateBoxes();
 }
 
-void CVrViewerView::OnPageBoxCommand() {
-    ToolbarComboBox* page = m_controls ? m_controls->BandComboBox(IDC_PAGE_BOX) : nullptr;
-    if (!page || !GetDocument() || !CanShowPages()) return;
+void ToolbarBand::PageBoxCommand() {
+    ToolbarComboBox* page = m_owner.m_controls ? m_owner.m_controls->BandComboBox(IDC_PAGE_BOX) : nullptr;
+    if (!page || !m_owner.GetDocument() || !m_owner.CanShowPages()) return;
     const int n = linkscan::ParseInt(page->currentText().toStdString());
-    if (n >= 1 && n <= m_pageCount) GotoPage(n - 1);
-    SetFocus();
-    UpdateToolbarStatus();
+    if (n >= 1 && n <= m_owner.m_pageCount) m_owner.GotoPage(n - 1);
+    m_owner.SetFocus();
+    m_owner.UpdateToolbarStatus();
+}
+
+void ToolbarBand::Toggle() {
+    m_owner.m_status.showMainToolbar = setting = !m_owner.m_status.showMainToolbar;
+    m_owner.m_status.topOffset = m_owner.m_status.showMainToolbar ? kBandHeight : 0;
+    m_owner.ShowScrollBar();
+    ViewStatus vs;
+    m_owner.GetViewStatus(vs);
+    m_owner.m_status.page = -1;
+    m_owner.SetStatus(vs);
+    m_owner.UpdateToolbarStatus();
+}
+
+void ToolbarBand::UpdateToggle(CCmdUI* pCmdUI) const {
+    pCmdUI->SetCheck(m_owner.m_controls && m_owner.m_controls->BandVisible() ? 2 : 0);
 }
