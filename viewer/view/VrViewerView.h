@@ -28,6 +28,7 @@
 #include "viewer/res/ViewCommandIds.h"
 #include "viewer/res/ViewStrings.h"
 #include "viewer/document/DocumentView.h"
+#include "viewer/view/LayoutBar.h"
 #include "viewer/view/Magnifier.h"
 #include "viewer/view/MarginAdjust.h"
 #include "viewer/view/PageNotes.h"
@@ -190,19 +191,10 @@ public:
     const std::vector<RECT>& GetSearchMarks() const { return m_search.marks; }
 
     // ---- view settings ----
-    // The layout bar as the frames and the Layout Bar command keep it.
-    struct LayoutBarStatus {
-        int show = 0;     // 1 shown
-        int viewNum = 0;  // the tab shown
-        int width = 200;  // pixels
-    };
-    LayoutBarStatus& GetLayoutBarStatus() { return m_layoutBar; }
     // The display, glass and zoom values of the settings for the DocType
     // (at construction, and again when the type becomes TIFF or PostScript).
     void LoadViewSettings();
     void SaveViewSettingsToRegistry();
-    void LoadLayoutBarStatusFromRegistry();
-    void SaveLayoutBarStatusToRegistry();
     // ID_VIEWER_OPTIONS: the preference sheet for this view's document type.
     void OnViewerOptions();
     // ID_DOCUMENT_INFO: the document's address, fonts and pictures.
@@ -236,12 +228,9 @@ public:
     // The magnifier (Magnifier.h).
     Magnifier& Glass() { return m_glass; }
 
-    // ---- layout bar and thumbnails (ViewLayout.cpp, PageThumbnails.h) ----
+    // ---- layout bar and thumbnails (LayoutBar.h, PageThumbnails.h) ----
+    LayoutBar& Bar() { return m_layoutBar; }
     PageThumbnails& Thumbnails() { return m_thumbs; }
-    // Shows or removes the frame's layout bar; ResetLayoutBar shows it on
-    // its first tab.
-    void OnLayoutBar();
-    void ResetLayoutBar();
 
     // ---- position pane, page slider, Ghostscript, first run (ViewLayout.cpp) ----
     // For a PostScript or PDF document: offers the Ghostscript download when
@@ -299,6 +288,7 @@ private:
     friend class PageZoom;
     friend class ViewSelection;
     friend class ToolbarBand;
+    friend class LayoutBar;
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
 
@@ -382,8 +372,6 @@ private:
     PageZoom m_zoom{*this};
 
     PageThumbnails m_thumbs{*this};
-    // The layout bar of an in-place view is set up at its first size.
-    int m_layoutBarPending = 1;
 
     int m_drawerReleased = 1;
     int m_setupPending = 1;
@@ -412,5 +400,5 @@ private:
     CString m_statusText{"Retrieving..."};
     CString m_frameMessage;
     std::unique_ptr<ViewControls> m_controls;
-    LayoutBarStatus m_layoutBar;
+    LayoutBar m_layoutBar{*this};
 };
