@@ -38,6 +38,7 @@
 #include "viewer/view/ToolbarBand.h"
 #include "viewer/view/PageSurface.h"
 #include "viewer/view/ViewHistory.h"
+#include "viewer/view/ViewSearch.h"
 #include "viewer/view/ViewSelection.h"
 #include "viewer/view/ViewState.h"
 #include "viewer/document/ViewStatus.h"
@@ -100,8 +101,6 @@ public:
     // character's own boldness.
     void RedrawHitCharacters(CDC& dc, VrDviDrawer& drawer, const std::vector<VrDviSearch::CharRecord>& chars,
                              COLORREF colour, int weight, int ox, int oy);
-    // The search hit's characters on a Windows-font page, as last shown.
-    const std::vector<VrDviSearch::CharRecord>& GetSearchCharacters() const { return m_search.chars; }
 
     // ---- page count and initial view ----
     void SetPageCount(int count) override;
@@ -187,8 +186,8 @@ public:
     ViewSelection& Selection() { return m_sel; }
 
     // ---- search ----
-    void OnSearch();
-    const std::vector<RECT>& GetSearchMarks() const { return m_search.marks; }
+    void OnSearch() { m_search.Run(); }
+    PageSearch& Search() { return m_search; }
 
     // ---- view settings ----
     // The display, glass and zoom values of the settings for the DocType
@@ -289,6 +288,7 @@ private:
     friend class ViewSelection;
     friend class ToolbarBand;
     friend class LayoutBar;
+    friend class PageSearch;
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
 
@@ -336,8 +336,6 @@ private:
     void StopDrag();
     void PaintOverlays(CDC& dc, const RECT& area, const ViewStatus& vs);
     void SwitchMode(int mode);
-    void ClearSearchMarks();
-    int ShowSearchHit(const VrDviSearch::Result& hit, CPoint& dialogPoint);
     void MapNavigationCommands();
     void MapPrintCommands();
     void MapNoteCommands();
@@ -395,7 +393,7 @@ private:
 
     PointerState m_pointer;
     ViewSelection m_sel{*this};
-    SearchState m_search;
+    PageSearch m_search{*this};
 
     CString m_statusText{"Retrieving..."};
     CString m_frameMessage;
