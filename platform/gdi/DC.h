@@ -286,6 +286,16 @@ private:
     mutable std::shared_ptr<const FontInstance> fontCache_;
     mutable std::shared_ptr<GdiObject> fontCacheKey_;
     mutable LOGFONT fontCacheLf_{};
+    // Text of one colour blended over one pixel value, by coverage: the
+    // values DrawMask computes, kept for the value most text lands on (a
+    // page's background) as coverages turn up; 0 where not yet computed.
+    struct TextBlend {
+        uint32_t text = 0xFFFFFFFF;  // the text's colour as ToRgb gives it
+        uint32_t under = 0;          // the pixel value blended over
+        int misses = 0;              // partly covered pixels of other values in a row
+        uint32_t value[256] = {};
+    };
+    std::unique_ptr<TextBlend> textBlend_;
 
     // Internals, in device units.
     struct Brush;

@@ -62,6 +62,18 @@ std::string Utf16ToUtf8(const WCHAR* s, size_t n) {
 }
 
 int Round(double v) { return int(std::lround(std::max(-1e9, std::min(1e9, v)))); }
+
+// Text of colour (tr, tg, tb) at coverage al over the 32-bit pixel d.
+uint32_t Blend(uint32_t d, int tr, int tg, int tb, int al) {
+    int dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
+    dr += (tr - dr) * al / 255, dg += (tg - dg) * al / 255;
+    db += (tb - db) * al / 255;
+    return 0xFF000000u | (uint32_t(dr) << 16) | (uint32_t(dg) << 8) | uint32_t(db);
+}
+
+// After this many partly covered pixels in a row that are not over the
+// kept value, the table is kept for the next such pixel's value instead.
+constexpr int kBlendMisses = 256;
 }  // namespace
 
 void GdiLog::Arg(std::ostringstream& o, const Text& t) { Arg(o, Utf16ToUtf8(t.s, t.n)); }
@@ -93,6 +105,17 @@ void CDC::DrawMask(int ox, int oy, const FontInstance::Mask& m, uint32_t value, 
     PixelBuffer& dst = *px_;
     uint32_t rgb = dst.ToRgb(value);
     int tr = rgb >> 16, tg = (rgb >> 8) & 0xFF, tb = rgb & 0xFF;
+    TextBlend* blend = nullptr;
+    if (dst.Bpp() == 32) {
+        if (!textBlend_) textBlend_ = std::make_unique<TextBlend>();
+        blend = textBlend_.get();
+        if (blend->text != rgb) {
+            // Kept for the first partly covered pixel's value.
+            blend->text = rgb;
+            blend->misses = kBlendMisses;
+            std::fill(std::begin(blend->value), std::end(blend->value), 0);
+        }
+    }
     // The visible bands and spans that meet the mask, without building a region.
     for (auto& band : vis.Bands()) {
         if (band.y1 <= bt || band.y0 >= bb) continue;
@@ -102,20 +125,31 @@ void CDC::DrawMask(int ox, int oy, const FontInstance::Mask& m, uint32_t value, 
             for (auto& sp : band.spans) {
                 if (sp.x1 <= bl || sp.x0 >= br) continue;
                 int x0 = int(std::max<int64_t>(sp.x0, bl)), x1 = int(std::min<int64_t>(sp.x1, br));
-                if (dst.Bpp() == 32) {
+                if (blend) {
                     uint32_t* row = reinterpret_cast<uint32_t*>(dst.Row(y));
                     for (int x = x0; x < x1; ++x) {
-                        int al = a[x - bl];
+                        const int al = a[x - bl];
+                        const uint32_t d = row[x];
+                        if (d == blend->under) {
+                            // Every coverage from the table, none included: the
+                            // pixel stays as it was.
+                            uint32_t v = blend->value[al];
+                            if (!v) v = blend->value[al] = al ? Blend(d, tr, tg, tb, al) : d;
+                            row[x] = v;
+                            blend->misses = 0;
+                            continue;
+                        }
                         if (!al) continue;
                         if (al == 255) {
                             row[x] = rgb | 0xFF000000u;
                             continue;
                         }
-                        uint32_t d = row[x];
-                        int dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
-                        dr += (tr - dr) * al / 255, dg += (tg - dg) * al / 255;
-                        db += (tb - db) * al / 255;
-                        row[x] = 0xFF000000u | (uint32_t(dr) << 16) | (uint32_t(dg) << 8) | uint32_t(db);
+                        if (++blend->misses >= kBlendMisses) {
+                            blend->under = d;
+                            blend->misses = 0;
+                            std::fill(std::begin(blend->value), std::end(blend->value), 0);
+                        }
+                        row[x] = Blend(d, tr, tg, tb, al);
                     }
                     continue;
                 }

@@ -31,14 +31,14 @@ std::unique_ptr<SizingTabBar> MakeLayoutBar(CFrameWnd* frame, int width, CVrView
 
 void StoreLayoutBarViewNum(CVrViewerView* view, int n) {
     if (!view) return;
-    view->GetLayoutBarStatus().viewNum = n;
-    view->SaveLayoutBarStatusToRegistry();
+    view->Bar().status.viewNum = n;
+    view->Bar().Save();
 }
 
 void StoreLayoutBarWidth(CVrViewerView* view, int w) {
     if (!view) return;
-    view->GetLayoutBarStatus().width = w;
-    view->SaveLayoutBarStatusToRegistry();
+    view->Bar().status.width = w;
+    view->Bar().Save();
 }
 
 CChildFrame::CChildFrame() {

@@ -1,5 +1,6 @@
 #include "viewer/res/ToolbarImages.h"
 
+#include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -55,19 +56,24 @@ const ToolbarEntry* Find(UINT command) {
 void UseInstalledTheme() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (QIcon::hasThemeIcon("document-open")) return;
         // Platforms without a desktop theme (offscreen) may not look in the
-        // system's icon folders.
+        // system's icon folders. New paths drop the themes read so far: only
+        // folders that exist are added.
         QStringList paths = QIcon::themeSearchPaths();
         const QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+        bool added = false;
         for (const QString& dir : dataDirs.split(':', Qt::SkipEmptyParts))
-            if (!paths.contains(dir + "/icons")) paths << dir + "/icons";
-        QIcon::setThemeSearchPaths(paths);
-        if (QIcon::hasThemeIcon("document-open")) return;
-        // A desktop's own theme stays first; without one the setup's is it.
+            if (!paths.contains(dir + "/icons") && QFileInfo(dir + "/icons").isDir()) {
+                paths << dir + "/icons";
+                added = true;
+            }
+        if (added) QIcon::setThemeSearchPaths(paths);
+        // A desktop's own theme stays first when it has the pictures; without
+        // one, or with only the base theme every theme ends in (a large one
+        // to read), the setup's is it.
         const QString theme = QIcon::themeName();
         if (theme.isEmpty() || theme == "hicolor") QIcon::setThemeName("Tango");
-        else QIcon::setFallbackThemeName("Tango");
+        else if (!QIcon::hasThemeIcon("document-open")) QIcon::setFallbackThemeName("Tango");
     });
 }
 

@@ -37,35 +37,6 @@ int LayoutBarWidth(int stored, int areaRight) {
     return stored < 1 || stored >= areaRight ? 200 : stored;
 }
 
-void CVrViewerView::OnLayoutBar() {
-    LayoutBarHost* frame = LayoutBarHostOf(GetParentFrame());
-    if (!frame) return;
-    if (!m_layoutBar.show || !frame->HasLayoutBar()) {
-        RECT area;
-        GetPageAreaRect(&area);
-        // A document opened at start-up is shown before its frame is laid
-        // out: the window the view lives in bounds the bar then.
-        int room = int(area.right);
-        if (QWidget* w = GetWidget()) room = std::max(room, w->window()->width());
-        const int width = LayoutBarWidth(m_layoutBar.width, room);
-        if (m_layoutBar.viewNum > 1) m_layoutBar.viewNum = 0;
-        m_thumbs.BuildTable();
-        frame->CreateLayoutBar(width, this);
-        m_layoutBar.show = frame->SelectLayoutBarTab(m_layoutBar.viewNum) ? 1 : 0;
-    } else {
-        // The frame lays itself out again without the bar.
-        frame->DestroyLayoutBar();
-        m_layoutBar.show = 0;
-    }
-    SaveLayoutBarStatusToRegistry();
-}
-
-void CVrViewerView::ResetLayoutBar() {
-    // The bar comes back on the tab it was left on.
-    m_layoutBar.show = 0;
-    OnLayoutBar();
-}
-
 // -------------------------------------------------------------- Ghostscript
 
 void CVrViewerView::CheckGhostscriptInstalled() {
@@ -90,7 +61,7 @@ void CVrViewerView::FinishFirstRun() {
 }
 
 void CVrViewerView::MapLayoutCommands() {
-    MapCommand(ID_LAYOUT_BAR, &CVrViewerView::OnLayoutBar);
+    MapCommand(ID_LAYOUT_BAR, [this] { m_layoutBar.Toggle(); });
     MapCommand(ID_GOTO_PAGE, [this] {
         if (m_pageCount < 2) return;
         ViewStatus vs;

@@ -1,6 +1,3 @@
-// CVrViewerView: the search command. The whole document is searched once
-// per text and direction; the command then walks the hits one by one,
-// scrolling each into view, marking it and showing the dialog beside it.
 #include "viewer/view/ViewSearch.h"
 
 #include <QString>
@@ -35,71 +32,73 @@ using viewsearch::HitPlace;
 
 void CVrViewerView::MapSearchCommands() { MapCommand(ID_SEARCH, &CVrViewerView::OnSearch); }
 
-void CVrViewerView::ClearSearchMarks() {
-    m_search.marks.clear();
-    m_search.chars.clear();
-    Invalidate(TRUE);
-    UpdateWindow();
+void PageSearch::ClearMarks() {
+    marks.clear();
+    chars.clear();
+    m_owner.Invalidate(TRUE);
+    m_owner.UpdateWindow();
 }
 
-int CVrViewerView::ShowSearchHit(const VrDviSearch::Result& hit, CPoint& dialogPoint) {
+int PageSearch::ShowHit(const VrDviSearch::Result& hit, CPoint& dialogPoint) {
     ViewStatus vs;
-    GetViewStatus(vs);
+    m_owner.GetViewStatus(vs);
     RECT area;
-    GetPageAreaRect(&area);
+    m_owner.GetPageAreaRect(&area);
     const int W = area.right - area.left;
-    const double fx = m_pageSurface.drawer.GethFactor(), fy = m_pageSurface.drawer.GetvFactor();
+    const double fx = m_owner.m_pageSurface.drawer.GethFactor(),
+                 fy = m_owner.m_pageSurface.drawer.GetvFactor();
     int x = 0, y = 0;
     if (auto it = hit.rectangles.Begin(); it) {
-        x = m_pageSurface.drawer.hDot(it.Value().x);
-        y = m_pageSurface.drawer.vDot(it.Value().y);
+        x = m_owner.m_pageSurface.drawer.hDot(it.Value().x);
+        y = m_owner.m_pageSurface.drawer.vDot(it.Value().y);
     } else if (auto c = hit.characters.Begin(); c) {
         // Windows-font records are in the document's drawing units.
-        x = m_pageSurface.drawer.grw(c.Value().x);
-        y = m_pageSurface.drawer.grw(c.Value().bottom);
+        x = m_owner.m_pageSurface.drawer.grw(c.Value().x);
+        y = m_owner.m_pageSurface.drawer.grw(c.Value().bottom);
     }
     vs.page = hit.page;
     if (x < vs.scrollX) vs.scrollX = x - W / 10;
     else if (x > vs.scrollX + 9 * W / 10) vs.scrollX = x - 9 * W / 10;
     vs.scrollY = y - 50;
-    SetStatus(vs);
-    UpdateToolbarStatus();
-    m_search.marks.clear();
-    m_search.chars.clear();
+    m_owner.SetStatus(vs);
+    m_owner.UpdateToolbarStatus();
+    marks.clear();
+    chars.clear();
     RECT bounds{0, 0, 0, 0};
     for (auto it = hit.rectangles.Begin(); it; it.Next()) {
         const VrDviSearch::Rect& b = it.Value();
-        const int bx = m_pageSurface.drawer.hDot(b.x), by = m_pageSurface.drawer.vDot(b.y);
+        const int bx = m_owner.m_pageSurface.drawer.hDot(b.x), by = m_owner.m_pageSurface.drawer.vDot(b.y);
         const RECT r{bx - 2, by - 2, bx + int(b.width * fx) + 3, by + int(b.height * fy) + 3};
-        if (m_search.marks.empty()) bounds = r;
+        if (marks.empty()) bounds = r;
         bounds.right = std::max(bounds.right, r.right);
         bounds.bottom = std::max(bounds.bottom, r.bottom);
-        m_search.marks.push_back(r);
+        marks.push_back(r);
     }
-    for (auto it = hit.characters.Begin(); it; it.Next()) m_search.chars.push_back(it.Value());
-    Invalidate(FALSE);
-    UpdateWindow();
+    for (auto it = hit.characters.Begin(); it; it.Next())
+        chars.push_back(it.Value());
+    m_owner.Invalidate(FALSE);
+    m_owner.UpdateWindow();
     // Below the hit, in screen coordinates.
-    dialogPoint = CPoint((bounds.left + bounds.right) / 2 - m_status.scrollX,
-                         bounds.bottom - m_status.scrollY + m_status.topOffset);
-    ClientToScreen(&dialogPoint);
+    dialogPoint = CPoint((bounds.left + bounds.right) / 2 - m_owner.m_status.scrollX,
+                         bounds.bottom - m_owner.m_status.scrollY + m_owner.m_status.topOffset);
+    m_owner.ClientToScreen(&dialogPoint);
     return 1;
 }
 
-void CVrViewerView::OnSearch() {
-    if (!m_pages->HasText()) {
-        AfxShowMessageBox(this, AfxLoadString(IDS_VIEW_SEARCH_NOT_SUPPORTED), nullptr, MB_SYSTEMMODAL);
+void PageSearch::Run() {
+    if (!m_owner.m_pages->HasText()) {
+        AfxShowMessageBox(&m_owner, AfxLoadString(IDS_VIEW_SEARCH_NOT_SUPPORTED), nullptr, MB_SYSTEMMODAL);
         return;
     }
-    VrDvi* reader = Reader();
-    if (!reader || !m_pageSurface.drawer.IsWorking()) return;
+    VrDvi* reader = m_owner.Reader();
+    if (!reader || !m_owner.m_pageSurface.drawer.IsWorking()) return;
     // A document still arriving cannot move the end under the search.
     const int lastPage = reader->GetNPage() - 1;
-    VrDviSearch searcher(m_pageSurface.drawer.IsWinFont());
-    SearchDlg dlg(this);
-    dlg.m_text = m_search.text;
-    dlg.m_direction = m_search.direction;
-    dlg.m_matchCase = m_search.matchCase;
+    VrDviSearch searcher(m_owner.m_pageSurface.drawer.IsWinFont());
+    SearchDlg dlg(&m_owner);
+    dlg.m_text = text;
+    dlg.m_direction = direction;
+    dlg.m_matchCase = matchCase;
     std::vector<const VrDviSearch::Result*> results;
     std::vector<HitPlace> places;
     int hit = -1;
@@ -108,24 +107,24 @@ void CVrViewerView::OnSearch() {
     for (;;) {
         CPoint near(0, 0);
         if (hit >= 0) {
-            ShowSearchHit(*results[size_t(hit)], near);
+            ShowHit(*results[size_t(hit)], near);
             dlg.m_placeNear = 1;
             dlg.m_x = near.x;
             dlg.m_y = near.y;
         }
         const INT_PTR answer = dlg.DoModal();
-        if (hit >= 0) ClearSearchMarks();
+        if (hit >= 0) ClearMarks();
         if (answer != IDOK || dlg.m_text.IsEmpty()) break;
-        const bool again = !searched || dlg.m_text != m_search.text || dlg.m_direction != m_search.direction ||
-                           dlg.m_matchCase != m_search.matchCase;
+        const bool again =
+            !searched || dlg.m_text != text || dlg.m_direction != direction || dlg.m_matchCase != matchCase;
         if (again) {
             // From the current hit, or from the current page.
-            const int startPage = hit >= 0 ? places[size_t(hit)].page : m_status.page;
+            const int startPage = hit >= 0 ? places[size_t(hit)].page : m_owner.m_status.page;
             const int startPos = hit >= 0 ? places[size_t(hit)].position
                                           : (dlg.m_direction ? viewsearch::kBeforePage : viewsearch::kAfterPage);
             CWaitCursor wait;
-            const QString text = QString::fromUtf8(dlg.m_text.c_str());
-            std::vector<unsigned short> wide(text.utf16(), text.utf16() + text.size());
+            const QString wanted = QString::fromUtf8(dlg.m_text.c_str());
+            std::vector<unsigned short> wide(wanted.utf16(), wanted.utf16() + wanted.size());
             wide.push_back(0);
             try {
                 searcher.ClearResultList();
@@ -145,20 +144,20 @@ void CVrViewerView::OnSearch() {
         } else if (hit >= 0) {
             hit = dlg.m_direction ? (hit + 1 < int(results.size()) ? hit + 1 : -1) : hit - 1;
         }
-        m_search.text = dlg.m_text;
-        m_search.direction = dlg.m_direction;
-        m_search.matchCase = dlg.m_matchCase;
+        text = dlg.m_text;
+        direction = dlg.m_direction;
+        matchCase = dlg.m_matchCase;
         if (hit < 0) {
-            AfxShowMessageBox(this, AfxLoadString(IDS_VIEW_STRING_NOT_FOUND), AfxLoadString(IDS_VIEW_APP_TITLE),
-                              MB_ICONINFORMATION);
+            AfxShowMessageBox(&m_owner, AfxLoadString(IDS_VIEW_STRING_NOT_FOUND),
+                              AfxLoadString(IDS_VIEW_APP_TITLE), MB_ICONINFORMATION);
             break;
         }
     }
     if (failed) {
-        m_search.marks.clear();
-        m_search.chars.clear();
-        Invalidate(TRUE);
-        AfxShowMessageBox(this, AfxLoadString(IDS_VIEW_UNDEFINED_FORMAT), nullptr, MB_SYSTEMMODAL);
+        marks.clear();
+        chars.clear();
+        m_owner.Invalidate(TRUE);
+        AfxShowMessageBox(&m_owner, AfxLoadString(IDS_VIEW_UNDEFINED_FORMAT), nullptr, MB_SYSTEMMODAL);
     }
-    SetFocus();
+    m_owner.SetFocus();
 }

@@ -91,14 +91,14 @@ void PsPages::SaveSettings() {
     WriteInt(kDisplay, "GSScreenBitsPerPixel", m_view.m_status.GSScreenBitsPerPixel);
 }
 
-void CVrViewerView::LoadLayoutBarStatusFromRegistry() {
-    m_layoutBar.show = ReadInt(kLayoutBar, "Show", 0);
-    m_layoutBar.viewNum = ReadInt(kLayoutBar, "ViewNum", 0);
-    m_layoutBar.width = ReadInt(kLayoutBar, "Width", 200);
+void LayoutBar::Load() {
+    status.show = ReadInt(kLayoutBar, "Show", 0);
+    status.viewNum = ReadInt(kLayoutBar, "ViewNum", 0);
+    status.width = ReadInt(kLayoutBar, "Width", 200);
 }
 
-void CVrViewerView::SaveLayoutBarStatusToRegistry() {
-    WriteInt(kLayoutBar, "Show", m_layoutBar.show);
-    WriteInt(kLayoutBar, "ViewNum", m_layoutBar.viewNum);
-    WriteInt(kLayoutBar, "Width", m_layoutBar.width);
+void LayoutBar::Save() {
+    WriteInt(kLayoutBar, "Show", status.show);
+    WriteInt(kLayoutBar, "ViewNum", status.viewNum);
+    WriteInt(kLayoutBar, "Width", status.width);
 }

@@ -1,6 +1,6 @@
 // Parts of the page view's state, each kept by the view as one member: the
 // highlight words,
-// the pointer and the search.
+// the pointer.
 #pragma once
 
 #include <cstdint>
@@ -36,14 +36,4 @@ struct PointerState {
     int wheelRest = 0;
     UINT lastKeyDown = 0;
     UINT cursorId = 0;
-};
-
-// Search: the last text, direction (0 up, 1 down), case flag and the marks
-// of the hit shown.
-struct SearchState {
-    CString text;
-    int direction = 1;
-    int matchCase = 0;
-    std::vector<RECT> marks;
-    std::vector<VrDviSearch::CharRecord> chars;
 };

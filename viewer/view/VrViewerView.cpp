@@ -269,7 +269,8 @@ void CVrViewerView::SetPageCount(int count) {
         m_controls->SetBar(true, v.max, v.page, v.pos);
     }
     m_pages->PageCountChanged(previous, count);
-    if ((m_thumbs.view || m_layoutBar.show) && int(m_thumbs.table.size()) != count) m_thumbs.BuildTable();
+    if ((m_thumbs.view || m_layoutBar.status.show) && int(m_thumbs.table.size()) != count)
+        m_thumbs.BuildTable();
     UpdateToolbarStatus();
     UpdateWindow();
     RequestCommandStates();
@@ -309,8 +310,8 @@ void CVrViewerView::SetInitialViewStatus(const InitialViewRequest& request) {
     FindInitialViewTarget();
     // Outside a browser the layout bar comes back as it was left.
     if (LayoutBarHost* frame = LayoutBarHostOf(GetParentFrame()); !frame || !frame->IsInPlaceFrame()) {
-        LoadLayoutBarStatusFromRegistry();
-        if (m_layoutBar.show) ResetLayoutBar();
+        m_layoutBar.Load();
+        if (m_layoutBar.status.show) m_layoutBar.Reset();
     }
 }
 
@@ -437,10 +438,10 @@ void CVrViewerView::OnVScroll(UINT nSBCode, UINT nPos) {
 void CVrViewerView::OnSize(UINT nType, int cx, int cy) {
     CView::OnSize(nType, cx, cy);
     if (LayoutBarHost* frame = LayoutBarHostOf(GetParentFrame());
-        m_layoutBarPending && frame && frame->IsInPlaceFrame()) {
-        m_layoutBarPending = 0;
-        LoadLayoutBarStatusFromRegistry();
-        if (m_layoutBar.show) ResetLayoutBar();
+        m_layoutBar.pending && frame && frame->IsInPlaceFrame()) {
+        m_layoutBar.pending = 0;
+        m_layoutBar.Load();
+        if (m_layoutBar.status.show) m_layoutBar.Reset();
     }
     if (!m_windowCreated || m_setupPending) return;
     ViewStatus vs;

@@ -28,6 +28,7 @@
 #include "viewer/res/ViewCommandIds.h"
 #include "viewer/res/ViewStrings.h"
 #include "viewer/document/DocumentView.h"
+#include "viewer/view/LayoutBar.h"
 #include "viewer/view/Magnifier.h"
 #include "viewer/view/MarginAdjust.h"
 #include "viewer/view/PageNotes.h"
@@ -37,6 +38,7 @@
 #include "viewer/view/ToolbarBand.h"
 #include "viewer/view/PageSurface.h"
 #include "viewer/view/ViewHistory.h"
+#include "viewer/view/ViewSearch.h"
 #include "viewer/view/ViewSelection.h"
 #include "viewer/view/ViewState.h"
 #include "viewer/document/ViewStatus.h"
@@ -99,8 +101,6 @@ public:
     // character's own boldness.
     void RedrawHitCharacters(CDC& dc, VrDviDrawer& drawer, const std::vector<VrDviSearch::CharRecord>& chars,
                              COLORREF colour, int weight, int ox, int oy);
-    // The search hit's characters on a Windows-font page, as last shown.
-    const std::vector<VrDviSearch::CharRecord>& GetSearchCharacters() const { return m_search.chars; }
 
     // ---- page count and initial view ----
     void SetPageCount(int count) override;
@@ -186,23 +186,14 @@ public:
     ViewSelection& Selection() { return m_sel; }
 
     // ---- search ----
-    void OnSearch();
-    const std::vector<RECT>& GetSearchMarks() const { return m_search.marks; }
+    void OnSearch() { m_search.Run(); }
+    PageSearch& Search() { return m_search; }
 
     // ---- view settings ----
-    // The layout bar as the frames and the Layout Bar command keep it.
-    struct LayoutBarStatus {
-        int show = 0;     // 1 shown
-        int viewNum = 0;  // the tab shown
-        int width = 200;  // pixels
-    };
-    LayoutBarStatus& GetLayoutBarStatus() { return m_layoutBar; }
     // The display, glass and zoom values of the settings for the DocType
     // (at construction, and again when the type becomes TIFF or PostScript).
     void LoadViewSettings();
     void SaveViewSettingsToRegistry();
-    void LoadLayoutBarStatusFromRegistry();
-    void SaveLayoutBarStatusToRegistry();
     // ID_VIEWER_OPTIONS: the preference sheet for this view's document type.
     void OnViewerOptions();
     // ID_DOCUMENT_INFO: the document's address, fonts and pictures.
@@ -236,12 +227,9 @@ public:
     // The magnifier (Magnifier.h).
     Magnifier& Glass() { return m_glass; }
 
-    // ---- layout bar and thumbnails (ViewLayout.cpp, PageThumbnails.h) ----
+    // ---- layout bar and thumbnails (LayoutBar.h, PageThumbnails.h) ----
+    LayoutBar& Bar() { return m_layoutBar; }
     PageThumbnails& Thumbnails() { return m_thumbs; }
-    // Shows or removes the frame's layout bar; ResetLayoutBar shows it on
-    // its first tab.
-    void OnLayoutBar();
-    void ResetLayoutBar();
 
     // ---- position pane, page slider, Ghostscript, first run (ViewLayout.cpp) ----
     // For a PostScript or PDF document: offers the Ghostscript download when
@@ -299,6 +287,8 @@ private:
     friend class PageZoom;
     friend class ViewSelection;
     friend class ToolbarBand;
+    friend class LayoutBar;
+    friend class PageSearch;
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
 
@@ -346,8 +336,6 @@ private:
     void StopDrag();
     void PaintOverlays(CDC& dc, const RECT& area, const ViewStatus& vs);
     void SwitchMode(int mode);
-    void ClearSearchMarks();
-    int ShowSearchHit(const VrDviSearch::Result& hit, CPoint& dialogPoint);
     void MapNavigationCommands();
     void MapPrintCommands();
     void MapNoteCommands();
@@ -382,8 +370,6 @@ private:
     PageZoom m_zoom{*this};
 
     PageThumbnails m_thumbs{*this};
-    // The layout bar of an in-place view is set up at its first size.
-    int m_layoutBarPending = 1;
 
     int m_drawerReleased = 1;
     int m_setupPending = 1;
@@ -407,10 +393,10 @@ private:
 
     PointerState m_pointer;
     ViewSelection m_sel{*this};
-    SearchState m_search;
+    PageSearch m_search{*this};
 
     CString m_statusText{"Retrieving..."};
     CString m_frameMessage;
     std::unique_ptr<ViewControls> m_controls;
-    LayoutBarStatus m_layoutBar;
+    LayoutBar m_layoutBar{*this};
 };

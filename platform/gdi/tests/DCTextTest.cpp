@@ -244,6 +244,62 @@ TEST(DCText, OneBitSurfaceMatchesTheIndexedOne) {
     }
 }
 
+// Text blends over whatever it lands on as a fresh DC blends it, however
+// colours and backgrounds change from one call to the next on the same DC.
+TEST(DCText, BlendsAsAFreshDCAcrossColoursAndBackgrounds) {
+    constexpr int kW = 420, kH = 120;
+    struct Step {
+        COLORREF background;  // filled under the text first unless white
+        CRect fill;
+        COLORREF ink;
+        int x, y, height;
+        const char* text;
+    };
+    const Step steps[] = {
+        {kWhite, CRect(), kRed, 4, 30, -22, "Wag"},
+        {kWhite, CRect(), kBlue, 80, 30, -22, "Wag"},  // another colour
+        {RGB(0, 160, 0), CRect(150, 0, 420, 120), kBlue, 150, 80, -64, "WWMM"},  // another background, long
+        {kWhite, CRect(), kBlue, 4, 80, -22, "gaW"},  // back on white
+        {kWhite, CRect(), kRed, 6, 32, -22, "Wag"},   // over the first text's partly covered pixels
+        {kWhite, CRect(), RGB(0, 0, 0), 300, 30, -22, "Wag"},
+    };
+    auto apply = [](CDC& dc, const Step& s) {
+        if (s.background != kWhite) dc.FillSolidRect(&s.fill, s.background);
+        CFont font;
+        font.CreateFont(s.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "DejaVu Serif");
+        CFont* old = dc.SelectObject(&font);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(s.ink);
+        // One character at a time (a page's text) and the whole run.
+        int x = s.x;
+        for (const char* c = s.text; *c; ++c) {
+            const WCHAR w = WCHAR(*c);
+            dc.ExtTextOutW(x, s.y, 0, nullptr, &w, 1, nullptr);
+            x += dc.GetTextExtent(c, 1).cx;
+        }
+        dc.TextOut(s.x, s.y + 2, s.text, int(std::strlen(s.text)));
+        dc.SelectObject(old);
+    };
+    auto kept = CreateMemoryDC(kW, kH, 32), fresh = CreateMemoryDC(kW, kH, 32);
+    kept->FillSolidRect(0, 0, kW, kH, kWhite);
+    fresh->FillSolidRect(0, 0, kW, kH, kWhite);
+    for (const Step& s : steps) {
+        apply(*kept, s);
+        auto once = CreateMemoryDC(kW, kH, 32);
+        once->BitBlt(0, 0, kW, kH, fresh.get(), 0, 0, SRCCOPY);
+        apply(*once, s);
+        fresh->BitBlt(0, 0, kW, kH, once.get(), 0, 0, SRCCOPY);
+    }
+    int partial = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const COLORREF c = kept->GetPixel(x, y);
+            ASSERT_EQ(c, fresh->GetPixel(x, y)) << x << "," << y;
+            partial += c != kWhite && c != kRed && c != kBlue && c != RGB(0, 160, 0) && c != 0;
+        }
+    EXPECT_GT(partial, 200);
+}
+
 TEST(DCText, TransparentBackgroundAndOpaqueRectangle) {
     Text t(60, 40, -16);
     t.dc->SetBkColor(kBlue);

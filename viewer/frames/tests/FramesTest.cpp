@@ -339,7 +339,7 @@ TEST_F(Frames, LayoutBarDocksLeftSizesAndSwitchesTabs) {
     EXPECT_NE(dynamic_cast<CThumbnailView*>(frame->GetActiveView()), nullptr);
     EXPECT_TRUE(bar->GetTabView(1)->GetWidget()->isVisible());
     EXPECT_FALSE(bar->GetTabView(0)->GetWidget()->isVisible());
-    EXPECT_EQ(view->GetLayoutBarStatus().viewNum, 1);
+    EXPECT_EQ(view->Bar().status.viewNum, 1);
     EXPECT_EQ(app_->GetProfileInt(CVrViewerApp::kAppProfile, "LayoutBar", "ViewNum", -1), 1u);
 
     // Dragging the edge 50 pixels right widens the bar and saves the width.
@@ -441,12 +441,12 @@ TEST_F(Frames, InPlaceLayoutBarMovesTheDocumentWindow) {
     // width is saved.
     frame->SetLayoutBarWidth(150);
     EXPECT_EQ(frame->GetPositionRect().left, 145);
-    EXPECT_EQ(view->GetLayoutBarStatus().width, 150);
+    EXPECT_EQ(view->Bar().status.width, 150);
     EXPECT_EQ(app_->GetProfileInt(CVrViewerApp::kAppProfile, "LayoutBar", "Width", -1), 150u);
     // Removed: width 0 is kept (not saved) and the document window starts at the edge.
     frame->DestroyLayoutBar();
     EXPECT_EQ(frame->GetLayoutBarWidth(), 0);
-    EXPECT_EQ(view->GetLayoutBarStatus().width, 150);
+    EXPECT_EQ(view->Bar().status.width, 150);
     EXPECT_EQ(frame->GetBody()->centralWidget()->contentsMargins().left(), 0);
     hosted->OnCloseDocument();
 }

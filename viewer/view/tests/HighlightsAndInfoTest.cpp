@@ -139,7 +139,7 @@ TEST_F(HighlightsAndInfo, ASearchHitOnAWindowsFontPageIsPaintedRed) {
             EXPECT_TRUE(PumpUntilQueuedRan());
             view->UpdateWindow();
             red = Count(view->GetSurface(), 0xFF0000);
-            EXPECT_EQ(view->GetSearchCharacters().size(), 5u);
+            EXPECT_EQ(view->Search().chars.size(), 5u);
             return int(IDCANCEL);
         }
         d.findChild<QLineEdit*>("text")->setText("World");

@@ -157,15 +157,15 @@ TEST_F(Services, TheLayoutBarCommandOpensTheBarAndTwoTogglesRestoreTheFrame) {
     ASSERT_NE(frame, nullptr);
     const QRect before = view->GetWidget()->geometry();
     // A stored width wider than the page area opens the bar 200 wide.
-    view->GetLayoutBarStatus().width = 5000;
-    view->GetLayoutBarStatus().viewNum = 3;
+    view->Bar().status.width = 5000;
+    view->Bar().status.viewNum = 3;
     main_->OnCommand(ID_LAYOUT_BAR);
     ASSERT_TRUE(PumpUntil([&] { return frame->GetLayoutBar() && frame->GetLayoutBar()->GetWidget()->width() == 200; }));
     SizingTabBar* bar = frame->GetLayoutBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->GetWidget()->width(), 200);
     EXPECT_EQ(bar->GetActiveTab(), 0);
-    EXPECT_EQ(view->GetLayoutBarStatus().show, 1);
+    EXPECT_EQ(view->Bar().status.show, 1);
     EXPECT_EQ(app_->GetProfileInt(CVrViewerApp::kAppProfile, "LayoutBar", "Show", -1), 1u);
     // Its tabs know the page view: the contents file beside the document is
     // read, and the page-size table is there for the thumbnails.
@@ -185,13 +185,13 @@ TEST_F(Services, TheLayoutBarCommandOpensTheBarAndTwoTogglesRestoreTheFrame) {
     main_->OnCommand(ID_LAYOUT_BAR);
     EXPECT_TRUE(PumpUntil([&] { return !frame->GetLayoutBar() && view->GetWidget()->geometry() == before; }));
     EXPECT_EQ(frame->GetLayoutBar(), nullptr);
-    EXPECT_EQ(view->GetLayoutBarStatus().show, 0);
+    EXPECT_EQ(view->Bar().status.show, 0);
     EXPECT_EQ(app_->GetProfileInt(CVrViewerApp::kAppProfile, "LayoutBar", "Show", -1), 0u);
     EXPECT_EQ(view->GetWidget()->geometry(), before);
 
     // A stored width that fits is used; the bar comes back with a new document
     // when it was left shown.
-    view->GetLayoutBarStatus().width = 260;
+    view->Bar().status.width = 260;
     main_->OnCommand(ID_LAYOUT_BAR);
     ASSERT_TRUE(PumpUntil([&] { return frame->GetLayoutBar() && frame->GetLayoutBar()->GetWidget()->width() == 260; }));
     ASSERT_NE(frame->GetLayoutBar(), nullptr);

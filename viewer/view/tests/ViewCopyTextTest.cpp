@@ -71,7 +71,7 @@ protected:
         int shown = 0;
         AfxSetDialogAnswerer([&](UINT, QDialog& d) {
             if (shown++) {
-                marks = view->GetSearchMarks();
+                marks = view->Search().marks;
                 return int(IDCANCEL);
             }
             d.findChild<QLineEdit*>("text")->setText(text);

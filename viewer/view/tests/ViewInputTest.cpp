@@ -543,7 +543,7 @@ TEST_F(PageInput, SearchShowsEachHitInTurnThenSaysNotFound) {
     int answers = 0;
     AfxSetDialogAnswerer([&](UINT id, QDialog& d) {
         EXPECT_EQ(id, IDD_SEARCH);
-        seen.push_back({Status().page, view->GetSearchMarks().size(), Status().scrollY});
+        seen.push_back({Status().page, view->Search().marks.size(), Status().scrollY});
         if (seen.size() == 2) {
             EXPECT_TRUE(PumpUntilQueuedRan());
             Shot("view-search-hit.png");
@@ -563,7 +563,7 @@ TEST_F(PageInput, SearchShowsEachHitInTurnThenSaysNotFound) {
     EXPECT_EQ(seen[2].marks, 1u);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "The string is not found.");
-    EXPECT_TRUE(view->GetSearchMarks().empty());
+    EXPECT_TRUE(view->Search().marks.empty());
 
     // Up from page 4 (index 3) finds page 3's zebra first; a direction
     // change searches again from the hit.
@@ -572,7 +572,7 @@ TEST_F(PageInput, SearchShowsEachHitInTurnThenSaysNotFound) {
     messages.clear();
     std::vector<const char*> dirs{"up", "up", "down"};
     AfxSetDialogAnswerer([&](UINT, QDialog& d) {
-        seen.push_back({Status().page, view->GetSearchMarks().size(), 0});
+        seen.push_back({Status().page, view->Search().marks.size(), 0});
         if (dirs.empty()) return int(IDCANCEL);
         EXPECT_EQ(d.findChild<QLineEdit*>("text")->text().toStdString(), "zebra");  // remembered
         d.findChild<QRadioButton*>(dirs.front())->setChecked(true);
@@ -592,7 +592,7 @@ TEST_F(PageInput, AWordWithALigatureIsFoundPaintedWholeAndCopiedAsLetters) {
     QRect page, ve;
     int scrollX = 0, scrollY = 0, topOffset = 0;
     AfxSetDialogAnswerer([&](UINT, QDialog& d) {
-        marks.push_back(view->GetSearchMarks());
+        marks.push_back(view->Search().marks);
         if (marks.size() > 1) {
             EXPECT_TRUE(PumpUntilQueuedRan());
             shown = W()->grab().toImage();

@@ -61,10 +61,10 @@ TEST_F(ViewSettings, AFreshStoreGivesTheDefaults) {
         EXPECT_EQ(vs.DispMagSpec, 0);
         EXPECT_EQ(vs.scrollBarFlags, 3);
         EXPECT_EQ(vs.paper, PaperSize(2100000, 2970000, 0));
-        view.LoadLayoutBarStatusFromRegistry();
-        EXPECT_EQ(view.GetLayoutBarStatus().show, 0);
-        EXPECT_EQ(view.GetLayoutBarStatus().viewNum, 0);
-        EXPECT_EQ(view.GetLayoutBarStatus().width, 200);
+        view.Bar().Load();
+        EXPECT_EQ(view.Bar().status.show, 0);
+        EXPECT_EQ(view.Bar().status.viewNum, 0);
+        EXPECT_EQ(view.Bar().status.width, 200);
     }
     for (const Value& v : kDefaults) EXPECT_EQ(Read(v.section, v.key), v.value) << v.section << " " << v.key;
     // The layout bar is the frames' to save.
@@ -128,15 +128,15 @@ TEST_F(ViewSettings, EachDocumentTypeLoadsAndSavesItsOwnValues) {
 TEST_F(ViewSettings, TheLayoutBarRoundTripsInTheViewersProfile) {
     {
         CVrViewerView view;
-        view.GetLayoutBarStatus() = {1, 1, 320};
-        view.SaveLayoutBarStatusToRegistry();
+        view.Bar().status = {1, 1, 320};
+        view.Bar().Save();
     }
     EXPECT_EQ(app_->GetProfileInt("Shared", "LayoutBar", "Width", -1), UINT(-1));
     CVrViewerView view;
-    view.LoadLayoutBarStatusFromRegistry();
-    EXPECT_EQ(view.GetLayoutBarStatus().show, 1);
-    EXPECT_EQ(view.GetLayoutBarStatus().viewNum, 1);
-    EXPECT_EQ(view.GetLayoutBarStatus().width, 320);
+    view.Bar().Load();
+    EXPECT_EQ(view.Bar().status.show, 1);
+    EXPECT_EQ(view.Bar().status.viewNum, 1);
+    EXPECT_EQ(view.Bar().status.width, 320);
 }
 
 }  // namespace
