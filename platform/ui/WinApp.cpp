@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "platform/gdi/FontEngine.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/PrintDialog.h"
@@ -386,7 +387,10 @@ bool AfxInstallQtTranslations(UiLanguage lang) {
 }
 
 int AfxWinMain(int argc, char** argv) {
+    // Read while the display is opened, and before Qt's fonts want it.
+    FontEngine::PrepareConfiguration();
     QApplication qapp(argc, argv);
+    FontEngine::WaitForConfiguration();
     UiDispatcher::Init();
     AfxInstallQtTranslations(AfxGetLanguage());
     CWinApp* app = AfxGetApp();
