@@ -85,8 +85,8 @@ const char* SkipNumberBlanks(const char* s) {
     return s;
 }
 
-double ParseReal(const String8& value) {
-    const char* s = SkipNumberBlanks(value.c_str());
+double ParseReal(const char* value) {
+    const char* s = SkipNumberBlanks(value);
     if (*s == '+' && s[1] != '-') ++s;
     double v = 0.0;
     auto r = std::from_chars(s, s + std::strlen(s), v);
@@ -96,8 +96,8 @@ double ParseReal(const String8& value) {
     return v;
 }
 
-int ParseInt(const String8& value) {
-    const char* s = SkipNumberBlanks(value.c_str());
+int ParseInt(const char* value) {
+    const char* s = SkipNumberBlanks(value);
     bool negative = false;
     if (*s == '+' || *s == '-') negative = *s++ == '-';
     long long v = 0;
@@ -110,23 +110,29 @@ int ParseInt(const String8& value) {
     return int(v);
 }
 
-bool Eq(const String8& a, const char* b) { return std::strcmp(a.c_str(), b) == 0; }
+// Keys and keywords are matched without regard to case: text with a lead
+// byte of a double-byte character matches none of them anyway.
+bool Eq(const char* text, const char* keyword) {
+    for (; *keyword; ++text, ++keyword)
+        if ((*text >= 'A' && *text <= 'Z' ? char(*text - 'A' + 'a') : *text) != *keyword) return false;
+    return *text == '\0';
+}
 
-void SetFlag(int& field, const String8& value) {
+void SetFlag(int& field, const char* value) {
     if (Eq(value, "true"))
         field = 1;
     else if (Eq(value, "false"))
         field = 0;
 }
 
-void SetBold(int& weight, const String8& value) {
+void SetBold(int& weight, const char* value) {
     if (Eq(value, "true"))
         weight = 700;
     else if (Eq(value, "false"))
         weight = 400;
 }
 
-void SetEncoding(VrDviTTFMap::EncodingName& encoding, const String8& value) {
+void SetEncoding(VrDviTTFMap::EncodingName& encoding, const char* value) {
     static const struct {
         const char* keyword;
         VrDviTTFMap::EncodingName encoding;
@@ -160,10 +166,13 @@ void ResetEntry(VrDviTTFMap::Entry& e) {
     e.dbc.weight = 0;
 }
 
-void ApplyPair(VrDviTTFMap::Entry& e, const String8& key, const String8& value) {
+// Face names are kept in lower case.
+String8 LowerName(const char* value) { return String8(value).DownCase(); }
+
+void ApplyPair(VrDviTTFMap::Entry& e, const char* key, const char* value) {
     if (Eq(key, "encoding")) SetEncoding(e.encoding, value);
-    else if (Eq(key, "fontname")) e.sbc.fontName = value;
-    else if (Eq(key, "subsname")) e.sbc.subsName = value;
+    else if (Eq(key, "fontname")) e.sbc.fontName = LowerName(value);
+    else if (Eq(key, "subsname")) e.sbc.subsName = LowerName(value);
     else if (Eq(key, "height")) e.sbc.height = ParseReal(value);
     else if (Eq(key, "averagewidth")) e.sbc.averageWidth = ParseReal(value);
     else if (Eq(key, "vadjustment")) e.sbc.vAdjustment = ParseReal(value);
@@ -172,7 +181,7 @@ void ApplyPair(VrDviTTFMap::Entry& e, const String8& key, const String8& value) 
     else if (Eq(key, "bold")) SetBold(e.sbc.weight, value);
     else if (Eq(key, "weight")) e.sbc.weight = ParseInt(value);
     else if (Eq(key, "dbcfontname")) {
-        e.dbc.fontName = value;
+        e.dbc.fontName = LowerName(value);
         e.dbcEnabled = 1;
     }
     else if (Eq(key, "dbcheight")) e.dbc.height = ParseReal(value);
@@ -184,13 +193,14 @@ void ApplyPair(VrDviTTFMap::Entry& e, const String8& key, const String8& value) 
     else if (Eq(key, "dbcweight")) e.dbc.weight = ParseInt(value);
 }
 
-// The token as a C string (up to a NUL byte in it), in lower case.
-String8 Lower(const Token& t) {
+// The token as a C string (up to a NUL byte in it).
+struct CText {
+    explicit CText(const Token& t) {
+        std::memcpy(text, t.text.data(), t.text.size());
+        text[t.text.size()] = '\0';
+    }
     char text[MaxToken + 1];
-    std::memcpy(text, t.text.data(), t.text.size());
-    text[t.text.size()] = '\0';
-    return String8(text).DownCase();
-}
+};
 
 struct FileCloser {
     std::FILE* f;
@@ -239,7 +249,7 @@ int VrDviTTFMap::AppendTTFMapFile(const char* file) {
     Entry pending;
     for (Token tok = in.Next(); tok.present; tok = in.Next()) {
         ResetEntry(pending);
-        pending.name = Lower(tok);
+        pending.name = LowerName(CText(tok).text);
         if (!in.Next().Is("{")) return 0;
         for (;;) {
             Token key = in.Next();
@@ -247,7 +257,7 @@ int VrDviTTFMap::AppendTTFMapFile(const char* file) {
             if (!in.Next().Is("=")) return 0;
             Token value = in.Next();
             if (!value.present || !value.quoted) return 0;
-            ApplyPair(pending, Lower(key), Lower(value));
+            ApplyPair(pending, CText(key).text, CText(value).text);
             tok = in.Next();
             if (tok.present && tok.quoted) return 0;
             if (!tok.Is(",")) break;

@@ -205,9 +205,7 @@ std::string FontCatalog::FaceNameToUtf8(std::string_view name) {
     return out;
 }
 
-void FontCatalog::Load() {
-    if (loaded_) return;
-    loaded_ = true;
+void FontCatalog::LoadConfiguration() {
 #ifdef VELORAN_LSAN
     // fontconfig loses a few bytes while it reads the system's configuration.
     __lsan_disable();
@@ -216,6 +214,12 @@ void FontCatalog::Load() {
 #else
     FcInit();
 #endif
+}
+
+void FontCatalog::Load() {
+    if (loaded_) return;
+    loaded_ = true;
+    LoadConfiguration();
     ListInto(nullptr, installed_);
 
     std::string xml =

@@ -56,6 +56,9 @@ public:
 
     // Lists the installed faces, once; every lookup does so first.
     void Load();
+    // Reads fontconfig's configuration of the system, which Qt's font
+    // database shares, unless it is read already.
+    static void LoadConfiguration();
 
 private:
     FontCatalog() = default;

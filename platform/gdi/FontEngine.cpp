@@ -285,6 +285,29 @@ void PrepareFaces() {
     });
 }
 
+namespace {
+std::thread& ConfigurationReader() {
+    // Joined at exit when nobody waited for it.
+    struct Reader {
+        std::thread thread;
+        ~Reader() {
+            if (thread.joinable()) thread.join();
+        }
+    };
+    static Reader reader;
+    return reader.thread;
+}
+}  // namespace
+
+void PrepareConfiguration() {
+    static std::once_flag once;
+    std::call_once(once, [] { ConfigurationReader() = std::thread([] { FontCatalog::LoadConfiguration(); }); });
+}
+
+void WaitForConfiguration() {
+    if (ConfigurationReader().joinable()) ConfigurationReader().join();
+}
+
 int AddFontResource(const char* path) {
     std::lock_guard lock(FontLibrary::Mutex());
     return FontCatalog::Instance().AddFile(path);

@@ -121,6 +121,14 @@ int EnumFontFamilies(const char* family, FONTENUMPROC proc, LPARAM data);
 // enumeration then finds them listed, or waits for the listing to end.
 void PrepareFaces();
 
+// Reads the system's font configuration on a thread of its own (once per
+// process), for a program to call before anything else reads it: fontconfig
+// reads it once for every thread that asks while it is not read yet, and Qt's
+// font database asks too. WaitForConfiguration waits for the thread to end.
+// Both are called from the program's main thread.
+void PrepareConfiguration();
+void WaitForConfiguration();
+
 // Faces of a font file, added for the run of this process; the number of
 // faces added (0 on failure). RemoveFontResource takes them away again.
 int AddFontResource(const char* path);

@@ -108,9 +108,9 @@ void RemoveHighlightOverlaps(std::vector<std::vector<RECT>>& entries) {
             }
 }
 
-void CVrViewerView::RedrawHitCharacters(CDC& dc, VrDviDrawer& drawer, const std::vector<VrDviSearch::CharRecord>& chars,
-                                        COLORREF colour, int weight, int ox, int oy) {
-    VrDvi* reader = Reader();
+void RedrawHitCharacters(CDC& dc, VrDvi* reader, VrDviDrawer& drawer,
+                         const std::vector<VrDviSearch::CharRecord>& chars, COLORREF colour, int weight,
+                         int ox, int oy) {
     if (!reader || chars.empty()) return;
     const DList<String8> faces = reader->GetFontList();
     const int saved = dc.SaveDC();
@@ -154,7 +154,8 @@ void DviPages::DrawHighlights(CDC& dc, const ViewStatus& vs) {
         h.page = vs.page;
         for (size_t i = 0; i < h.chars.size(); ++i) {
             const HighlightSlot& s = doc->m_params.highlights[i];
-            v.RedrawHitCharacters(dc, surface.drawer, h.chars[i], RGB(s.red, s.green, s.blue), 0, ox, oy);
+            RedrawHitCharacters(dc, v.Reader(), surface.drawer, h.chars[i], RGB(s.red, s.green, s.blue), 0,
+                                ox, oy);
         }
         return;
     }
@@ -186,7 +187,8 @@ void DviPages::DrawGlassHighlights() {
     } else if (glass.drawer.IsWinFont()) {
         for (size_t i = 0; i < chars.size(); ++i) {
             const HighlightSlot& s = doc->m_params.highlights[i];
-            v.RedrawHitCharacters(glass.dc, glass.drawer, chars[i], RGB(s.red, s.green, s.blue), 0, 0, 0);
+            RedrawHitCharacters(glass.dc, v.Reader(), glass.drawer, chars[i], RGB(s.red, s.green, s.blue), 0,
+                                0, 0);
         }
     } else {
         FillHighlightRects(glass.dc, *doc, rects, 0, 0);

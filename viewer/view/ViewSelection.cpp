@@ -289,7 +289,8 @@ void CVrViewerView::PaintOverlays(CDC& dc, const RECT& area, const ViewStatus& v
     }
     // A Windows-font page has its hit's characters redrawn in red.
     if (dviPage && m_pageSurface.drawer.IsWinFont() && !m_search.chars.empty())
-        RedrawHitCharacters(dc, m_pageSurface.drawer, m_search.chars, RGB(255, 0, 0), FW_BOLD, ox, oy);
+        RedrawHitCharacters(dc, Reader(), m_pageSurface.drawer, m_search.chars, RGB(255, 0, 0), FW_BOLD, ox,
+                            oy);
     if (dviPage && (m_viewMode == kModeText || m_viewMode == kModeColumn) && m_sel.segment >= 0) {
         const bool inRange =
             m_status.page >= m_sel.firstPage && m_status.page < m_sel.firstPage + m_sel.pageCount;

@@ -1,6 +1,5 @@
 // Parts of the page view's state, each kept by the view as one member: the
-// highlight words,
-// the pointer.
+// highlight words (with their drawing helpers) and the pointer.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +24,13 @@ struct HighlightState {
 // Removes from each entry what later entries cover on the same row:
 // rectangles shortened, dropped (all -1) or split (right piece appended).
 void RemoveHighlightOverlaps(std::vector<std::vector<RECT>>& entries);
+
+// Windows-font pages: characters of hits redrawn in colour on dc at the
+// drawer's scale in the reader's faces, the page origin at (ox, oy); weight 0
+// keeps each character's own boldness.
+void RedrawHitCharacters(CDC& dc, VrDvi* reader, VrDviDrawer& drawer,
+                         const std::vector<VrDviSearch::CharRecord>& chars, COLORREF colour, int weight,
+                         int ox, int oy);
 
 // The pointer and the keyboard.
 struct PointerState {

@@ -96,11 +96,6 @@ public:
     void OnDraw(CDC* pDC) override;
     // The rectangles (page pixels) of each slot, as last computed.
     const std::vector<std::vector<RECT>>& GetHighlightRects() const { return m_highlights.rects; }
-    // Windows-font pages: characters of hits redrawn in colour on dc at
-    // the drawer's scale, the page origin at (ox, oy); weight 0 keeps each
-    // character's own boldness.
-    void RedrawHitCharacters(CDC& dc, VrDviDrawer& drawer, const std::vector<VrDviSearch::CharRecord>& chars,
-                             COLORREF colour, int weight, int ox, int oy);
 
     // ---- page count and initial view ----
     void SetPageCount(int count) override;
