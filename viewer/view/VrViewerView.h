@@ -34,6 +34,7 @@
 #include "viewer/view/PageNotes.h"
 #include "viewer/view/PageSet.h"
 #include "viewer/view/PageThumbnails.h"
+#include "viewer/view/PageTip.h"
 #include "viewer/view/PageZoom.h"
 #include "viewer/view/ToolbarBand.h"
 #include "viewer/view/PageSurface.h"
@@ -284,6 +285,7 @@ private:
     friend class ToolbarBand;
     friend class LayoutBar;
     friend class PageSearch;
+    friend class PageTip;
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
 
@@ -340,9 +342,6 @@ private:
     void MapFileCommands();
     void ConnectNavigationControls();
     void MapToolbarCommands();
-    // The page tip beside the vertical bar while its thumb is dragged.
-    void ShowPageTip(int page);
-    void HidePageTip();
 
     PageNotes m_notes{*this};
 
@@ -359,7 +358,7 @@ private:
     int m_loadingComplete = 0;
     int m_areaRight = 0, m_areaBottom = 0;
     MarginAdjust m_margin{*this};
-    std::unique_ptr<PageIndicatorDlg> m_pageTip;
+    PageTip m_pageTip{*this};
 
     PageHistory m_history{*this};
     PageZoom m_zoom{*this};
@@ -370,7 +369,6 @@ private:
     int m_setupPending = 1;
     int m_downloading = 0;
     int m_scrollSteps = 1;
-    int m_tipTop = -1;
 
     // Document type data.
     int m_docType = 0;
