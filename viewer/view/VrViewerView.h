@@ -9,17 +9,13 @@
 // carries itself there through the dispatcher.
 #pragma once
 
-#include <QString>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/DList.h"
 #include "base/String8.h"
 #include "dvilib/VrDviDrawer.h"
-#include "dvilib/VrDviSearch.h"
-#include "dvilib/VrDviSelect.h"
 #include "platform/gdi/DC.h"
 #include "platform/ui/View.h"
 #include "viewer/document/NoteList.h"
@@ -49,10 +45,6 @@ class CCmdUI;
 class CMsgReceiverWnd;
 class VrDvi;
 class ViewControls;
-class MarginDlg;
-class PageIndicatorDlg;
-class CGlassWnd;
-class CThumbnailView;
 class PageSet;
 
 // Command and control ids of the view (its page-parts timer's id comes with
