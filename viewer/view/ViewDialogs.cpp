@@ -1,5 +1,5 @@
-// CVrViewerView: the dialogs the view opens itself: the go-to-page box, the
-// modeless margin box and the page indicator beside the vertical bar.
+// CVrViewerView: the dialogs the view opens itself: the go-to-page box and
+// the modeless margin box.
 #include <QDialog>
 #include <QScreen>
 #include <QScrollBar>
@@ -39,35 +39,6 @@ bool CVrViewerView::OpenMarginDialog(int value) {
 
 void CVrViewerView::OnDestroy() {
     m_margin.CloseDialog();
-    m_pageTip.reset();
+    m_pageTip.Destroy();
     CView::OnDestroy();
-}
-
-void CVrViewerView::ShowPageTip(int page) {
-    QScrollBar* bar = m_controls ? m_controls->Bar(true) : nullptr;
-    if (!bar || m_pageCount < 1) return;
-    if (!m_pageTip) {
-        m_pageTip = std::make_unique<PageIndicatorDlg>();
-        if (!m_pageTip->Create(this)) {
-            m_pageTip.reset();
-            return;
-        }
-    }
-    // The tip's height on the bar is found once per drag.
-    if (m_tipTop < 0) m_tipTop = bar->height() / m_pageCount * page + (page == 0 ? 10 : 0);
-    m_pageTip->SetText(PageIndicatorDlg::PageText(page + 1, m_pageCount));
-    QDialog* tip = m_pageTip->GetDialog();
-    if (!tip) return;
-    tip->setEnabled(true);
-    tip->show();
-    // Its size is known once it is shown with the text.
-    tip->adjustSize();
-    const QPoint barTopLeft = bar->mapToGlobal(QPoint(0, 0));
-    tip->move(barTopLeft.x() - int(tip->width() * 1.3), barTopLeft.y() + m_tipTop);
-    tip->raise();
-}
-
-void CVrViewerView::HidePageTip() {
-    m_tipTop = -1;
-    if (m_pageTip) m_pageTip->ShowWindow(SW_HIDE);
 }

@@ -63,7 +63,7 @@ CVrViewerView::CVrViewerView() {
 CVrViewerView::~CVrViewerView() {
     m_pMsgReceiver.reset();
     m_margin.CloseDialog();
-    m_pageTip.reset();
+    m_pageTip.Destroy();
     SaveViewSettingsToRegistry();
     m_alive.reset();
     CloseNoteWindow();
@@ -426,8 +426,8 @@ void CVrViewerView::OnVScroll(UINT nSBCode, UINT nPos) {
     GetPageAreaRect(&area);
     const PageScroll s = VScroll(int(nSBCode), int(nPos), vs.page, vs.scrollY, vs.pageHeight, m_pageCount,
                                  area.bottom - vs.topOffset, vs.originY, m_scrollSteps);
-    if (nSBCode == kThumbTrack || nSBCode == kThumbPosition) ShowPageTip(s.page);
-    else HidePageTip();
+    if (nSBCode == kThumbTrack || nSBCode == kThumbPosition) m_pageTip.Show(s.page);
+    else m_pageTip.Hide();
     vs.page = s.page;
     vs.scrollY = s.scrollY;
     SetStatus(vs);

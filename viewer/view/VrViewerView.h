@@ -9,17 +9,13 @@
 // carries itself there through the dispatcher.
 #pragma once
 
-#include <QString>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/DList.h"
 #include "base/String8.h"
 #include "dvilib/VrDviDrawer.h"
-#include "dvilib/VrDviSearch.h"
-#include "dvilib/VrDviSelect.h"
 #include "platform/gdi/DC.h"
 #include "platform/ui/View.h"
 #include "viewer/document/NoteList.h"
@@ -34,6 +30,7 @@
 #include "viewer/view/PageNotes.h"
 #include "viewer/view/PageSet.h"
 #include "viewer/view/PageThumbnails.h"
+#include "viewer/view/PageTip.h"
 #include "viewer/view/PageZoom.h"
 #include "viewer/view/ToolbarBand.h"
 #include "viewer/view/PageSurface.h"
@@ -48,10 +45,6 @@ class CCmdUI;
 class CMsgReceiverWnd;
 class VrDvi;
 class ViewControls;
-class MarginDlg;
-class PageIndicatorDlg;
-class CGlassWnd;
-class CThumbnailView;
 class PageSet;
 
 // Command and control ids of the view (its page-parts timer's id comes with
@@ -284,6 +277,7 @@ private:
     friend class ToolbarBand;
     friend class LayoutBar;
     friend class PageSearch;
+    friend class PageTip;
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
 
@@ -340,9 +334,6 @@ private:
     void MapFileCommands();
     void ConnectNavigationControls();
     void MapToolbarCommands();
-    // The page tip beside the vertical bar while its thumb is dragged.
-    void ShowPageTip(int page);
-    void HidePageTip();
 
     PageNotes m_notes{*this};
 
@@ -359,7 +350,7 @@ private:
     int m_loadingComplete = 0;
     int m_areaRight = 0, m_areaBottom = 0;
     MarginAdjust m_margin{*this};
-    std::unique_ptr<PageIndicatorDlg> m_pageTip;
+    PageTip m_pageTip{*this};
 
     PageHistory m_history{*this};
     PageZoom m_zoom{*this};
@@ -370,7 +361,6 @@ private:
     int m_setupPending = 1;
     int m_downloading = 0;
     int m_scrollSteps = 1;
-    int m_tipTop = -1;
 
     // Document type data.
     int m_docType = 0;
