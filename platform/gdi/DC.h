@@ -286,6 +286,9 @@ private:
     mutable std::shared_ptr<const FontInstance> fontCache_;
     mutable std::shared_ptr<GdiObject> fontCacheKey_;
     mutable LOGFONT fontCacheLf_{};
+    // The mapping the cached instance was sized for: a font object's LOGFONT
+    // never changes, so the same object under the same mapping is the same.
+    mutable CSize fontCacheVpExt_, fontCacheWinExt_;
     // Text of one colour blended over one pixel value, by coverage: the
     // values DrawMask computes, kept for the value most text lands on (a
     // page's background) as coverages turn up; 0 where not yet computed.

@@ -177,6 +177,20 @@ TEST(DCText, LogicalUnitsFollowTheMapping) {
     dc->SetBkColor(kBlue);
     dc->TextOut(10, 10, "a", 1);
     EXPECT_EQ(Box(*dc, kBlue), CRect(20, 20, 20 + dc3[0], 20 + dtm.tmHeight));
+
+    // The font in use follows a later change of the mapping as one selected
+    // under it does.
+    dc->SetViewportExt(3, 3);
+    auto fresh = CreateMemoryDC(200, 200, 32);
+    fresh->SetMapMode(MM_ANISOTROPIC);
+    fresh->SetWindowExt(1, 1);
+    fresh->SetViewportExt(3, 3);
+    fresh->SelectObject(&f);
+    TEXTMETRIC now, expected;
+    dc->GetTextMetrics(&now);
+    fresh->GetTextMetrics(&expected);
+    EXPECT_EQ(now.tmHeight, expected.tmHeight);
+    EXPECT_EQ(dc->GetTextExtent("abcd", 4).cx, fresh->GetTextExtent("abcd", 4).cx);
 }
 
 // The exact em is in logical units too, and the font keeps its LOGFONT.
