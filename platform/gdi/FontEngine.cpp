@@ -310,11 +310,13 @@ void WaitForConfiguration() {
 
 int AddFontResource(const char* path) {
     std::lock_guard lock(FontLibrary::Mutex());
+    FontFace::ReleaseKept();
     return FontCatalog::Instance().AddFile(path);
 }
 
 BOOL RemoveFontResource(const char* path) {
     std::lock_guard lock(FontLibrary::Mutex());
+    FontFace::ReleaseKept();
     return FontCatalog::Instance().RemoveFile(path) ? TRUE : FALSE;
 }
 }  // namespace FontEngine

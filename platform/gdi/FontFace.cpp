@@ -1,6 +1,7 @@
 #include "platform/gdi/FontFace.h"
 
 #include <algorithm>
+#include <list>
 #include <map>
 #include <utility>
 #include <vector>
@@ -14,6 +15,23 @@ std::map<FaceKey, std::weak_ptr<FontFace>>& OpenFaces() {
     static auto* faces = new std::map<FaceKey, std::weak_ptr<FontFace>>;
     return *faces;
 }
+
+// The faces opened last stay open after their last font goes: a face is
+// described for an enumeration and then made into the font drawn with, and
+// each opening parses the whole file.
+constexpr size_t kKeptFaces = 16;
+std::list<std::shared_ptr<FontFace>>& KeptFaces() {
+    static auto* kept = new std::list<std::shared_ptr<FontFace>>;
+    return *kept;
+}
+
+void Keep(const std::shared_ptr<FontFace>& face) {
+    auto& kept = KeptFaces();
+    auto it = std::find(kept.begin(), kept.end(), face);
+    if (it != kept.end()) kept.splice(kept.begin(), kept, it);
+    else kept.push_front(face);
+    if (kept.size() > kKeptFaces) kept.pop_back();
+}
 }  // namespace
 
 std::shared_ptr<FontFace> FontFace::Open(const std::string& file, int index) {
@@ -21,7 +39,10 @@ std::shared_ptr<FontFace> FontFace::Open(const std::string& file, int index) {
     auto& faces = OpenFaces();
     auto it = faces.find(key);
     if (it != faces.end()) {
-        if (auto live = it->second.lock()) return live;
+        if (auto live = it->second.lock()) {
+            Keep(live);
+            return live;
+        }
         faces.erase(it);
     }
     FT_Face ft = nullptr;
@@ -44,8 +65,11 @@ std::shared_ptr<FontFace> FontFace::Open(const std::string& file, int index) {
     face->symbol = face->msSymbol_ || face->builtin_;
     face->ReadMetrics();
     faces[key] = face;
+    Keep(face);
     return face;
 }
+
+void FontFace::ReleaseKept() { KeptFaces().clear(); }
 
 FontFace::~FontFace() {
     std::lock_guard lock(FontLibrary::Mutex());

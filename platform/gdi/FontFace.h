@@ -11,9 +11,13 @@
 
 class FontFace {
 public:
-    // The face `index` of `file`, opened once while anything holds it; null
+    // The face `index` of `file`, opened once while anything holds it (the
+    // faces opened last are held a while longer); null
     // when FreeType cannot open it or it has no outlines.
     static std::shared_ptr<FontFace> Open(const std::string& file, int index);
+    // Lets go of the faces held longer: a file added or removed may be
+    // another font by the time it is opened again.
+    static void ReleaseKept();
     ~FontFace();
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;

@@ -155,6 +155,24 @@ TEST(FontEngineFaces, AddedFontFileIsUsableUntilRemoved) {
     EXPECT_FALSE(FontEngine::RemoveFontResource(path.c_str()));
 }
 
+TEST(FontEngineFaces, FileAddedAgainAfterItChangedShowsItsNewFace) {
+    TempDir dir;
+    const std::string path = dir / "qwixel.ttf";
+    ASSERT_TRUE(CopyFont(kDejaVuSerif, path, "DejaVu", "Qwixel", false));
+    const auto serif = Draw(Font("DejaVu Serif", -26), u"Rag").mask;
+    const auto sans = Draw(Font("DejaVu Sans", -26), u"Rag").mask;
+    ASSERT_FALSE(SameMask(serif, sans));
+    ASSERT_EQ(FontEngine::AddFontResource(path.c_str()), 1);
+    EXPECT_TRUE(SameMask(Draw(Font("Qwixel Serif", -26), u"Rag").mask, serif));
+    ASSERT_TRUE(FontEngine::RemoveFontResource(path.c_str()));
+
+    // Another font under the same name: its own face, not the one opened before.
+    ASSERT_TRUE(CopyFont(kDejaVuSans, path, "DejaVu", "Qwixel", false));
+    ASSERT_EQ(FontEngine::AddFontResource(path.c_str()), 1);
+    EXPECT_TRUE(SameMask(Draw(Font("Qwixel Sans", -26), u"Rag").mask, sans));
+    EXPECT_TRUE(FontEngine::RemoveFontResource(path.c_str()));
+}
+
 TEST(FontEngineFaces, FaceNamesInCodePage949AndCutNamesFindTheirFamily) {
     TempDir dir;
     const std::string path = dir / "korean-serif.ttf";
