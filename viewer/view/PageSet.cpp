@@ -195,7 +195,7 @@ bool DviPages::DrawPage(ViewerDvi& reader, const String8& target, bool hasTarget
         return false;
     }
     if (!StartSurface(surface, &reader, target)) return false;
-    v.NameFallbackFont(reader);
+    v.m_prefs.NameFallbackFont(reader);
     if (v.m_windowCreated && !hasTarget) {
         // No blank page: it first shows when its text is drawn or a frame
         // has passed; slices under the timer draw the rest.
@@ -297,7 +297,7 @@ bool DviPages::Paint(CDC& dc, const RECT& area, const ViewStatus& vs) {
 
 void ImagePages::Start() {
     // The settings these types saved (the view was made as DVI).
-    m_view.LoadViewSettings();
+    m_view.m_prefs.Load();
 }
 
 void ImagePages::FindInitialViewTarget() {

@@ -53,10 +53,9 @@ CVrViewerView::CVrViewerView() {
     MapToolbarCommands();
     MapPrintCommands();
     MapLayoutCommands();
-    MapOptionsCommands();
-    MapDocInfoCommands();
+    m_prefs.MapCommands();
     MapFileCommands();
-    LoadViewSettings();
+    m_prefs.Load();
     if (!DrawerSetting()) AfxShowMessageBox(nullptr, AfxLoadString(IDS_VIEW_MEMORY_LACKING), nullptr, MB_SYSTEMMODAL);
 }
 
@@ -64,7 +63,7 @@ CVrViewerView::~CVrViewerView() {
     m_pMsgReceiver.reset();
     m_margin.CloseDialog();
     m_pageTip.Destroy();
-    SaveViewSettingsToRegistry();
+    m_prefs.Save();
     m_alive.reset();
     CloseNoteWindow();
     if (m_thumbs.view) m_thumbs.view->DetachVrView();

@@ -35,6 +35,7 @@
 #include "viewer/view/ToolbarBand.h"
 #include "viewer/view/PageSurface.h"
 #include "viewer/view/ViewHistory.h"
+#include "viewer/view/ViewPreferences.h"
 #include "viewer/view/ViewSearch.h"
 #include "viewer/view/ViewSelection.h"
 #include "viewer/view/ViewState.h"
@@ -177,18 +178,8 @@ public:
     void OnSearch() { m_search.Run(); }
     PageSearch& Search() { return m_search; }
 
-    // ---- view settings ----
-    // The display, glass and zoom values of the settings for the DocType
-    // (at construction, and again when the type becomes TIFF or PostScript).
-    void LoadViewSettings();
-    void SaveViewSettingsToRegistry();
-    // ID_VIEWER_OPTIONS: the preference sheet for this view's document type.
-    void OnViewerOptions();
-    // ID_DOCUMENT_INFO: the document's address, fonts and pictures.
-    void OnDocumentInformation();
-    // Names in the status bar, once per document, the first font that the
-    // page drawer drew without an installed face.
-    void NameFallbackFont(VrDvi& reader);
+    // ---- settings, options and document information (ViewPreferences.h) ----
+    ViewPreferences& Preferences() { return m_prefs; }
 
     // ---- for the document, frames and tests ----
     CDC& GetPageDC() { return m_pageSurface.dc; }
@@ -278,6 +269,7 @@ private:
     friend class LayoutBar;
     friend class PageSearch;
     friend class PageTip;
+    friend class ViewPreferences;
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
 
@@ -329,8 +321,6 @@ private:
     void MapPrintCommands();
     void MapNoteCommands();
     void MapLayoutCommands();
-    void MapOptionsCommands();
-    void MapDocInfoCommands();
     void MapFileCommands();
     void ConnectNavigationControls();
     void MapToolbarCommands();
@@ -379,6 +369,7 @@ private:
     PointerState m_pointer;
     ViewSelection m_sel{*this};
     PageSearch m_search{*this};
+    ViewPreferences m_prefs{*this};
 
     CString m_statusText{"Retrieving..."};
     CString m_frameMessage;
