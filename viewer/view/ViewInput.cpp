@@ -204,37 +204,11 @@ void CVrViewerView::OnLButtonUp(UINT, CPoint point) {
         if (const VrDviDrawer::HyLinkInfo* link =
                 m_pageSurface.drawer.FindHyLink(m_pointer.pressPagePoint.x, m_pointer.pressPagePoint.y)) {
             const String8 reference = link->GetReference();  // following it redraws the page and its links
-            FollowDviLink(reference);
+            m_links.FollowDvi(reference);
         }
     }
     if (m_viewMode == kModeImage && m_pointer.buttonDown) Invalidate(FALSE);
     StopDrag();
-}
-
-void CVrViewerView::FollowDviLink(const String8& reference) {
-    const std::string target = reference.IsNull() ? std::string() : reference.c_str();
-    if (target.empty()) return;
-    VrDvi* reader = Reader();
-    if (target[0] == '#' && reader) {
-        const String8 tag(target.c_str() + 1);
-        const int p = reader->FindTagPage(tag);
-        if (p >= 0) {
-            ViewStatus vs;
-            GetViewStatus(vs);
-            m_history.Update();
-            m_history.Push();
-            vs.page = p;
-            vs.targetName = tag;
-            SetStatus(vs);
-            UpdateToolbarStatus();
-            return;
-        }
-    }
-    CVrViewerDoc* doc = GetDocument();
-    const std::string base = doc && !doc->GetAddress().IsNull() ? doc->GetAddress().c_str() : "";
-    const std::string address = viewinput::LinkAddress(target, base);
-    if (OfferHyperlinkToViews(String8(address.c_str()))) return;
-    LaunchLink(viewinput::BrowserAddress(address, m_status.page + 1));
 }
 
 int CVrViewerView::OfferHyperlinkToViews(const String8& address) {

@@ -27,6 +27,7 @@
 #include "viewer/view/LayoutBar.h"
 #include "viewer/view/Magnifier.h"
 #include "viewer/view/MarginAdjust.h"
+#include "viewer/view/PageLinks.h"
 #include "viewer/view/PageNotes.h"
 #include "viewer/view/PageSet.h"
 #include "viewer/view/PageThumbnails.h"
@@ -98,14 +99,9 @@ public:
     int GetPage() const { return m_status.page; }
     int GetScrollStepsDivisor() const { return m_scrollSteps; }
     void SetInitialViewStatus(const InitialViewRequest& request) override;
-    void FindInitialViewTarget();
     void RedrawIfAwaitedFile(const String8& address) override;
-    // A link to this view's document, handed over (ViewHyperlink.cpp): its
-    // parameters are applied and its target found afresh.
-    void TakeHyperlink(const char* url);
-    // Follows a link address that no view took: out to the browser program,
-    // or after a question (LinkLauncher.h); false when it was not started.
-    bool LaunchLink(const std::string& address);
+    // The initial view and links (PageLinks.h).
+    PageLinks& Links() { return m_links; }
     void SetLoadingComplete(int complete) override { m_loadingComplete = complete; }
     int IsInitialViewEstablished() const { return m_initialViewEstablished; }
 
@@ -269,6 +265,7 @@ private:
     friend class LayoutBar;
     friend class PageSearch;
     friend class PageTip;
+    friend class PageLinks;
     friend class ViewPreferences;
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
@@ -295,8 +292,6 @@ private:
     bool RecreateBitmap(CDC& dc, CBitmap& bitmap, int width, int height, int mono);
     void WriteWaiting(CDC& dc);
     void ForceRedraw();
-    void ShowInitialPage(int page, const String8& tag, bool toolbarRefresh);
-    void TargetPosition(ViewStatus& vs);
     void PaintFrame(CDC& dc, const RECT& area, const ViewStatus& vs, bool cornerAlways);
     // DVI: a document whose reader has a file open (the page count is
     // refreshed); other types: true.
@@ -310,7 +305,6 @@ private:
     void SetViewCursor(UINT id);
     void UpdateCursor(CPoint client);
     void ShowContextMenu(CPoint client);
-    void FollowDviLink(const String8& reference);
     int ScrollDirectionAt(CPoint client) const;
     void SetScrollDirection(int direction);
     void OnSelectionScrollTimer();
@@ -354,9 +348,7 @@ private:
 
     // Document type data.
     int m_docType = 0;
-    String8 m_browserPath;
-    InitialViewRequest m_request;
-    int m_tagShown = 0;
+    PageLinks m_links{*this};
     // The side file the page waits for (empty: none).
     String8 m_awaitedFile;
     HighlightState m_highlights;
