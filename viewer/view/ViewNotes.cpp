@@ -25,7 +25,7 @@ void CVrViewerView::MapNoteCommands() {
         m_viewMode = 6;
         if (QWidget* w = GetWidget()) {
             const QPoint p = w->mapFromGlobal(QCursor::pos());
-            UpdateCursor(CPoint(p.x(), p.y()));
+            m_pointer.UpdateCursor(CPoint(p.x(), p.y()));
         }
         RequestCommandStates();
     });

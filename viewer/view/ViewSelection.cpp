@@ -75,7 +75,7 @@ void CVrViewerView::SwitchMode(int mode) {
     SetStatus(vs);
     if (QWidget* w = GetWidget()) {
         const QPoint p = w->mapFromGlobal(QCursor::pos());
-        UpdateCursor(CPoint(p.x(), p.y()));
+        m_pointer.UpdateCursor(CPoint(p.x(), p.y()));
     }
 }
 
@@ -177,7 +177,7 @@ bool ViewSelection::Open(int page) {
     } catch (...) {
         // A page that cannot be interpreted has nothing to select.
         engine.SetRange(-1, -1);
-        m_owner.StopDrag();
+        m_owner.m_pointer.StopDrag();
         segment = -1;
         return false;
     }

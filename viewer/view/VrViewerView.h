@@ -29,6 +29,7 @@
 #include "viewer/view/MarginAdjust.h"
 #include "viewer/view/PageLinks.h"
 #include "viewer/view/PageNotes.h"
+#include "viewer/view/PagePointer.h"
 #include "viewer/view/PageSet.h"
 #include "viewer/view/PageThumbnails.h"
 #include "viewer/view/PageTip.h"
@@ -153,11 +154,8 @@ public:
     BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) override;
     void OnKillFocus(CWnd* pNewWnd) override;
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) override;
-    // Page-bitmap coordinates of a client point.
-    CPoint PagePoint(CPoint client) const;
-    int GetScrollDirection() const { return m_pointer.scrollDirection; }
-    // The cursor role OnSetCursor picked last (a resource or IDC_ id).
-    UINT GetCursorId() const { return m_pointer.cursorId; }
+    // The pointer state and cursor (PagePointer.h).
+    PagePointer& Pointer() { return m_pointer; }
 
     // ---- keyboard ----
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
@@ -266,6 +264,7 @@ private:
     friend class PageSearch;
     friend class PageTip;
     friend class PageLinks;
+    friend class PagePointer;
     friend class ViewPreferences;
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
@@ -302,13 +301,7 @@ private:
     void MapSelectionCommands();
     void MapSearchCommands();
     // Input.
-    void SetViewCursor(UINT id);
-    void UpdateCursor(CPoint client);
     void ShowContextMenu(CPoint client);
-    int ScrollDirectionAt(CPoint client) const;
-    void SetScrollDirection(int direction);
-    void OnSelectionScrollTimer();
-    void StopDrag();
     void PaintOverlays(CDC& dc, const RECT& area, const ViewStatus& vs);
     void SwitchMode(int mode);
     void MapNavigationCommands();
@@ -358,7 +351,7 @@ private:
     CBitmap m_stockBitmap;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 
-    PointerState m_pointer;
+    PagePointer m_pointer{*this};
     ViewSelection m_sel{*this};
     PageSearch m_search{*this};
     ViewPreferences m_prefs{*this};
