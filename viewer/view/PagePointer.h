@@ -14,6 +14,9 @@ public:
     PagePointer(const PagePointer&) = delete;
     PagePointer& operator=(const PagePointer&) = delete;
 
+    // The view's popup menus and cursors, registered once.
+    static void RegisterResources();
+
     // Page-bitmap coordinates of a client point.
     CPoint PagePoint(CPoint client) const;
     // Shows cursor id (a resource or IDC_ id; 0 hides it, for the glass).

@@ -79,7 +79,7 @@ void RegisterViewInputResources() {
 
 }  // namespace
 
-void CVrViewerView::MapInputCommands() { RegisterViewInputResources(); }
+void PagePointer::RegisterResources() { RegisterViewInputResources(); }
 
 CPoint PagePointer::PagePoint(CPoint client) const {
     const ViewStatus& status = m_owner.m_status;

@@ -12,8 +12,6 @@
 
 using namespace viewgeo;
 
-void CVrViewerView::MapKeyboardCommands() {}
-
 void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
     m_pointer.lastKeyDown = nChar;
     ViewStatus vs;

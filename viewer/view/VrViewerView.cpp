@@ -45,12 +45,11 @@ CVrViewerView::CVrViewerView() {
     AfxRegisterViewerStrings();
     MapNavigationCommands();
     m_pMsgReceiver = std::make_unique<CMsgReceiverWnd>(this);
-    MapInputCommands();
-    MapKeyboardCommands();
+    PagePointer::RegisterResources();
     MapSelectionCommands();
-    MapSearchCommands();
+    m_search.MapCommands();
     MapNoteCommands();
-    MapToolbarCommands();
+    m_band.MapCommands();
     MapPrintCommands();
     MapLayoutCommands();
     m_prefs.MapCommands();

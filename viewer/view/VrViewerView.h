@@ -296,10 +296,7 @@ private:
     // refreshed); other types: true.
     bool CanShowPages();
     int EnableForDvi(CCmdUI* pCmdUI);
-    void MapInputCommands();
-    void MapKeyboardCommands();
     void MapSelectionCommands();
-    void MapSearchCommands();
     // Input.
     void ShowContextMenu(CPoint client);
     void PaintOverlays(CDC& dc, const RECT& area, const ViewStatus& vs);
@@ -310,7 +307,6 @@ private:
     void MapLayoutCommands();
     void MapFileCommands();
     void ConnectNavigationControls();
-    void MapToolbarCommands();
 
     PageNotes m_notes{*this};
 
