@@ -46,9 +46,9 @@ CVrViewerView::CVrViewerView() {
     MapNavigationCommands();
     m_pMsgReceiver = std::make_unique<CMsgReceiverWnd>(this);
     PagePointer::RegisterResources();
-    MapSelectionCommands();
+    m_sel.MapCommands();
     m_search.MapCommands();
-    MapNoteCommands();
+    m_notes.MapCommands();
     m_band.MapCommands();
     MapPrintCommands();
     MapLayoutCommands();

@@ -296,14 +296,12 @@ private:
     // refreshed); other types: true.
     bool CanShowPages();
     int EnableForDvi(CCmdUI* pCmdUI);
-    void MapSelectionCommands();
     // Input.
     void ShowContextMenu(CPoint client);
     void PaintOverlays(CDC& dc, const RECT& area, const ViewStatus& vs);
     void SwitchMode(int mode);
     void MapNavigationCommands();
     void MapPrintCommands();
-    void MapNoteCommands();
     void MapLayoutCommands();
     void MapFileCommands();
     void ConnectNavigationControls();
