@@ -456,5 +456,5 @@ CString TiffPages::NoImageText() const {
 
 void PsPages::Start() {
     ImagePages::Start();
-    m_view.CheckGhostscriptInstalled();
+    m_view.m_prefs.CheckGhostscriptInstalled();
 }

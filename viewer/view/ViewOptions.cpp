@@ -128,7 +128,7 @@ void ViewPreferences::RunOptions() {
     int states[4] = {};
     file_assoc::ReadFileAssociations(states);
     if ((states[2] || states[3]) && !(pdf && !app->m_gsDllPath.IsNull() && *app->m_gsDllPath.c_str()))
-        v.CheckGhostscriptInstalled();
+        CheckGhostscriptInstalled();
 }
 
 void ViewPreferences::MapCommands() {

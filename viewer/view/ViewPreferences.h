@@ -1,6 +1,6 @@
 // ViewPreferences: the page view's settings in the viewer's profile, its
-// Viewer Options and Document Information commands, and the status bar's
-// note of a substituted font.
+// Viewer Options and Document Information commands, the status bar's note
+// of a substituted font, the Ghostscript check and the first run.
 #pragma once
 
 class CVrViewerView;
@@ -26,6 +26,11 @@ public:
     // Names in the status bar, once per document, the first font that the
     // page drawer drew without an installed face.
     void NameFallbackFont(VrDvi& reader);
+    // For a PostScript or PDF document: offers the Ghostscript download when
+    // the library does not load (ViewLayout.cpp).
+    void CheckGhostscriptInstalled();
+    // Records in the installation's key that the first run is over.
+    void FinishFirstRun();
 
 private:
     CVrViewerView& m_owner;

@@ -116,7 +116,7 @@ void CVrViewerView::OnInitialUpdate() {
     // The first-run step belongs to the first document of a run only.
     if (auto* app = CVrViewerAppBase::Get(); app && app->m_firstRun) {
         app->m_firstRun = 0;
-        FinishFirstRun();
+        m_prefs.FinishFirstRun();
     }
 }
 

@@ -204,13 +204,6 @@ public:
     LayoutBar& Bar() { return m_layoutBar; }
     PageThumbnails& Thumbnails() { return m_thumbs; }
 
-    // ---- position pane, page slider, Ghostscript, first run (ViewLayout.cpp) ----
-    // For a PostScript or PDF document: offers the Ghostscript download when
-    // the library does not load.
-    void CheckGhostscriptInstalled();
-    // Records in the installation's key that the first run is over.
-    void FinishFirstRun();
-
     // ---- notes (PageNotes.h) ----
     PageNotes& Notes() { return m_notes; }
     NoteList& GetNotes() override { return m_notes.list; }
