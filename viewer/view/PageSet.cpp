@@ -37,6 +37,11 @@ std::unique_ptr<PageSet> MakePageSet(int kind, CVrViewerView& view) {
 
 // ------------------------------------------------------------------ all kinds
 
+const std::vector<std::vector<RECT>>& PageSet::HighlightRects() const {
+    static const std::vector<std::vector<RECT>> none;
+    return none;
+}
+
 void PageSet::PageCountChanged(int, int) {
     if (!m_view.m_initialViewEstablished) m_view.m_links.FindInitialTarget();
 }

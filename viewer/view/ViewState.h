@@ -1,5 +1,5 @@
-// Parts of the page view's state, each kept by the view as one member: the
-// highlight words (with their drawing helpers).
+// The DVI pages' highlight words, kept by DviPages, with their drawing
+// helpers.
 #pragma once
 
 #include <cstdint>

@@ -90,8 +90,6 @@ public:
     // ---- painting ----
     void OnPaint() override;
     void OnDraw(CDC* pDC) override;
-    // The rectangles (page pixels) of each slot, as last computed.
-    const std::vector<std::vector<RECT>>& GetHighlightRects() const { return m_highlights.rects; }
 
     // ---- page count and initial view ----
     void SetPageCount(int count) override;
@@ -331,7 +329,6 @@ private:
     PageLinks m_links{*this};
     // The side file the page waits for (empty: none).
     String8 m_awaitedFile;
-    HighlightState m_highlights;
     std::unique_ptr<CMsgReceiverWnd> m_pMsgReceiver;
     int m_initialUpdateDone = 0;
     // A bitmap to select while a DC's own bitmap is replaced.
