@@ -48,18 +48,19 @@ std::string Question(const std::string& address) { return "Open this address?\n"
 
 }  // namespace linklaunch
 
-bool CVrViewerView::LaunchLink(const std::string& address) {
+bool PageLinks::Launch(const std::string& address) {
     if (address.empty()) return false;
-    const CVrViewerDoc* doc = GetDocument();
+    const CVrViewerDoc* doc = m_owner.GetDocument();
     const bool web = doc && !doc->GetAddress().IsNull() && IsWebAddress(doc->GetAddress().c_str());
     if (linklaunch::RouteOf(address, web) == linklaunch::Route::Ask &&
-        AfxShowMessageBox(this, linklaunch::Question(address).c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        AfxShowMessageBox(&m_owner, linklaunch::Question(address).c_str(), nullptr,
+                          MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
-    return LaunchBrowser(String8(address.c_str()));
+    return m_owner.LaunchBrowser(String8(address.c_str()));
 }
 
 bool CVrViewerView::LaunchBrowser(const String8& address) {
-    const std::string program =
-        m_browserPath.IsNull() || m_browserPath.GetLength() == 0 ? "xdg-open" : m_browserPath.c_str();
+    const String8& path = m_links.browserPath;
+    const std::string program = path.IsNull() || path.GetLength() == 0 ? "xdg-open" : path.c_str();
     return sys::LaunchProgram(linklaunch::LaunchArgv(program, address.c_str()));
 }

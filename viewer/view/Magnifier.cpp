@@ -56,6 +56,7 @@ void Magnifier::Hide() {
     shown = 0;
     m_owner.ReleaseCapture();
     if (wnd && wnd->IsWindow()) wnd->ShowWindow(SW_HIDE);
-    if (QWidget* w = m_owner.GetWidget()) m_owner.UpdateCursor(CPoint(w->mapFromGlobal(QCursor::pos()).x(),
-                                                      w->mapFromGlobal(QCursor::pos()).y()));
+    if (QWidget* w = m_owner.GetWidget())
+        m_owner.m_pointer.UpdateCursor(
+            CPoint(w->mapFromGlobal(QCursor::pos()).x(), w->mapFromGlobal(QCursor::pos()).y()));
 }

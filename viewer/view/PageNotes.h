@@ -17,6 +17,8 @@ public:
     PageNotes(const PageNotes&) = delete;
     PageNotes& operator=(const PageNotes&) = delete;
 
+    // The note commands and their states.
+    void MapCommands();
     // The index of the note whose icon lies under the client point, or -1.
     int NoteAtPoint(CPoint point);
     // A new note at the client point on the shown page; its index, or -1.

@@ -37,8 +37,13 @@ std::unique_ptr<PageSet> MakePageSet(int kind, CVrViewerView& view) {
 
 // ------------------------------------------------------------------ all kinds
 
+const std::vector<std::vector<RECT>>& PageSet::HighlightRects() const {
+    static const std::vector<std::vector<RECT>> none;
+    return none;
+}
+
 void PageSet::PageCountChanged(int, int) {
-    if (!m_view.m_initialViewEstablished) m_view.FindInitialViewTarget();
+    if (!m_view.m_initialViewEstablished) m_view.m_links.FindInitialTarget();
 }
 
 // --------------------------------------------------------------------- DVI
@@ -195,7 +200,7 @@ bool DviPages::DrawPage(ViewerDvi& reader, const String8& target, bool hasTarget
         return false;
     }
     if (!StartSurface(surface, &reader, target)) return false;
-    v.NameFallbackFont(reader);
+    v.m_prefs.NameFallbackFont(reader);
     if (v.m_windowCreated && !hasTarget) {
         // No blank page: it first shows when its text is drawn or a frame
         // has passed; slices under the timer draw the rest.
@@ -239,24 +244,24 @@ void DviPages::ApplyRequest(const InitialViewRequest& request, ViewStatus& vs) c
 
 void DviPages::FindInitialViewTarget() {
     CVrViewerView& v = m_view;
-    const InitialViewRequest& r = v.m_request;
+    const InitialViewRequest& r = v.m_links.request;
     ViewerDvi* reader = v.Reader();
     if (!reader) return;
     const bool hasTag = r.targetTag.GetLength() > 0;
     const int pages = reader->GetNPage();
     const bool complete = v.m_loadingComplete || reader->GetMode() != ModeScanning;
     if (!hasTag) {
-        if (r.firstPage < 0 && pages > 0) v.ShowInitialPage(0, String8(), true);
+        if (r.firstPage < 0 && pages > 0) v.m_links.ShowInitialPage(0, String8(), true);
     } else if (int p = reader->FindTagPage(r.targetTag); p >= 0 && p < pages) {
-        v.ShowInitialPage(p, r.targetTag, true);
+        v.m_links.ShowInitialPage(p, r.targetTag, true);
     }
     if (!v.m_initialViewEstablished && r.firstPage >= 0 && r.firstPage < pages) {
         // With a tag still to come the page is shown once and kept.
         if (!hasTag) {
-            v.ShowInitialPage(r.firstPage, String8(), true);
-        } else if (!v.m_tagShown) {
-            v.m_tagShown = 1;
-            v.ShowInitialPage(r.firstPage, String8(), true);
+            v.m_links.ShowInitialPage(r.firstPage, String8(), true);
+        } else if (!v.m_links.tagShown) {
+            v.m_links.tagShown = 1;
+            v.m_links.ShowInitialPage(r.firstPage, String8(), true);
             v.m_initialViewEstablished = 0;
         }
         if (hasTag && complete) {
@@ -265,7 +270,7 @@ void DviPages::FindInitialViewTarget() {
                               AfxLoadString(IDS_VIEW_LINK_MISSING_CAPTION), MB_OK);
         }
     }
-    if (!v.m_initialViewEstablished && complete && pages > 0) v.ShowInitialPage(0, String8(), true);
+    if (!v.m_initialViewEstablished && complete && pages > 0) v.m_links.ShowInitialPage(0, String8(), true);
 }
 
 void DviPages::PageCountChanged(int previous, int count) {
@@ -297,16 +302,16 @@ bool DviPages::Paint(CDC& dc, const RECT& area, const ViewStatus& vs) {
 
 void ImagePages::Start() {
     // The settings these types saved (the view was made as DVI).
-    m_view.LoadViewSettings();
+    m_view.m_prefs.Load();
 }
 
 void ImagePages::FindInitialViewTarget() {
     CVrViewerView& v = m_view;
-    const InitialViewRequest& r = v.m_request;
+    const InitialViewRequest& r = v.m_links.request;
     if (r.firstPage < 0) {
-        if (v.m_pageCount > 0) v.ShowInitialPage(0, String8(), false);
+        if (v.m_pageCount > 0) v.m_links.ShowInitialPage(0, String8(), false);
     } else if (r.firstPage < v.m_pageCount) {
-        v.ShowInitialPage(r.firstPage, String8(), true);
+        v.m_links.ShowInitialPage(r.firstPage, String8(), true);
     }
 }
 
@@ -315,7 +320,7 @@ void ImagePages::PageCountChanged(int previous, int count) {
     if (v.m_initialViewEstablished &&
         (count < previous || (previous <= v.m_status.page && v.m_status.page < count)))
         v.ForceRedraw();
-    if (!v.m_initialViewEstablished) v.FindInitialViewTarget();
+    if (!v.m_initialViewEstablished) v.m_links.FindInitialTarget();
 }
 
 bool ImagePages::Paint(CDC& dc, const RECT& area, const ViewStatus& vs) {
@@ -456,5 +461,5 @@ CString TiffPages::NoImageText() const {
 
 void PsPages::Start() {
     ImagePages::Start();
-    m_view.CheckGhostscriptInstalled();
+    m_view.m_prefs.CheckGhostscriptInstalled();
 }

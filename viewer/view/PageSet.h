@@ -22,6 +22,7 @@
 #include "platform/core/WinTypes.h"
 #include "viewer/document/DocumentView.h"
 #include "viewer/res/ViewStrings.h"
+#include "viewer/view/ViewState.h"
 
 class CDC;
 class CVrViewerView;
@@ -60,6 +61,10 @@ public:
     virtual void ApplyRequest(const InitialViewRequest&, ViewStatus&) const {}
     // Shows the first page the request names once it has arrived.
     virtual void FindInitialViewTarget() {}
+    // A new request may bring new highlight words: they are found again.
+    virtual void ForgetHighlights() {}
+    // The highlight rectangles (page pixels) of each slot, as last computed.
+    virtual const std::vector<std::vector<RECT>>& HighlightRects() const;
     // The page count went from previous to count.
     virtual void PageCountChanged(int previous, int count);
     // Paints the shown page; false when there is none to paint.
@@ -127,6 +132,8 @@ public:
     void SetStatus(ViewStatus& vs) override;
     void ApplyRequest(const InitialViewRequest& request, ViewStatus& vs) const override;
     void FindInitialViewTarget() override;
+    void ForgetHighlights() override { m_highlights.page = -1; }
+    const std::vector<std::vector<RECT>>& HighlightRects() const override { return m_highlights.rects; }
     void PageCountChanged(int previous, int count) override;
     bool Paint(CDC& dc, const RECT& area, const ViewStatus& vs) override;
     void Print() override;
@@ -176,6 +183,7 @@ private:
     // colours (ViewHighlights.cpp); on the glass's page bitmap.
     void DrawHighlights(CDC& dc, const ViewStatus& vs);
     void DrawGlassHighlights();
+    HighlightState m_highlights;
 
     // The surface's drawer closed and its bitmap made afresh at its size.
     bool RecreateSurfaceBitmap(PageSurface& surface, int mono);

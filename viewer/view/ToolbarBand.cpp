@@ -49,12 +49,12 @@ void RegisterZoomMenu() {
 
 }  // namespace
 
-void CVrViewerView::MapToolbarCommands() {
+void ToolbarBand::MapCommands() {
     RegisterZoomMenu();
-    MapCommand(IDC_ZOOM_BOX, [this] { m_band.ZoomBoxCommand(); });
-    MapCommand(IDC_PAGE_BOX, [this] { m_band.PageBoxCommand(); });
-    MapCommand(ID_VIEW_TOOLBAR_BAND, [this] { m_band.Toggle(); });
-    MapUpdateUI(ID_VIEW_TOOLBAR_BAND, [this](CCmdUI* pCmdUI) { m_band.UpdateToggle(pCmdUI); });
+    m_owner.MapCommand(IDC_ZOOM_BOX, [this] { ZoomBoxCommand(); });
+    m_owner.MapCommand(IDC_PAGE_BOX, [this] { PageBoxCommand(); });
+    m_owner.MapCommand(ID_VIEW_TOOLBAR_BAND, [this] { Toggle(); });
+    m_owner.MapUpdateUI(ID_VIEW_TOOLBAR_BAND, [this](CCmdUI* pCmdUI) { UpdateToggle(pCmdUI); });
 }
 
 void ToolbarBand::Connect() {

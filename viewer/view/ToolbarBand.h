@@ -15,6 +15,8 @@ public:
     ToolbarBand(const ToolbarBand&) = delete;
     ToolbarBand& operator=(const ToolbarBand&) = delete;
 
+    // The boxes' commands and ID_VIEW_TOOLBAR_BAND (the zoom menu registered).
+    void MapCommands();
     // Ties the band's controls to the view (once they exist).
     void Connect();
     // The page and zoom combo boxes of the band (unless they have the focus).

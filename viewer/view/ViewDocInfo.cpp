@@ -61,18 +61,19 @@ String8 DocumentPictureLine(const String8& name, int complete) {
     return String8(line.c_str());
 }
 
-void CVrViewerView::OnDocumentInformation() {
-    CVrViewerDoc* doc = GetDocument();
+void ViewPreferences::ShowDocumentInformation() {
+    CVrViewerView& v = m_owner;
+    CVrViewerDoc* doc = v.GetDocument();
     if (!doc) return;
-    DocumentInfoDlg dlg(this);
+    DocumentInfoDlg dlg(&v);
     dlg.m_path = doc->GetAddress();
     dlg.m_name = doc->GetAddress();
-    if (m_pages->HasText()) {
+    if (v.m_pages->HasText()) {
         VrDvi& reader = doc->GetReader();
         // Only a document whose reader has not yet reached the postamble is
         // incomplete (the document's active flag stays set for a loaded one).
         if (reader.GetMode() == ModeScanning || reader.GetNPage() == 0) {
-            AfxShowMessageBox(this, AfxLoadString(IDS_VIEW_DOCINFO_INCOMPLETE), AfxLoadString(IDS_VIEW_APP_TITLE),
+            AfxShowMessageBox(&v, AfxLoadString(IDS_VIEW_DOCINFO_INCOMPLETE), AfxLoadString(IDS_VIEW_APP_TITLE),
                               MB_OK | MB_ICONINFORMATION);
         }
         CDC dc;
@@ -97,12 +98,10 @@ void CVrViewerView::OnDocumentInformation() {
         dlg.m_listsFilled = 1;
     }
     dlg.DoModal();
-    SetFocus();
+    v.SetFocus();
 }
 
-void CVrViewerView::MapDocInfoCommands() { MapCommand(ID_DOCUMENT_INFO, &CVrViewerView::OnDocumentInformation); }
-
-void CVrViewerView::NameFallbackFont(VrDvi& reader) {
+void ViewPreferences::NameFallbackFont(VrDvi& reader) {
     const String8 font = reader.TakeFallbackFont();
     if (font.GetLength() == 0) return;
     if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd())) {

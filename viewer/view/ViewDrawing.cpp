@@ -219,7 +219,7 @@ int CVrViewerView::DrawPicture(VrDviDrawer& drawer, VrDviDrawer::PictInfo& pictu
 int CVrViewerView::DrawNonDrawnPartOfPage() { return m_pages->DrawNextPart(); }
 
 void CVrViewerView::OnTimer(UINT_PTR nIDEvent) {
-    if (nIDEvent == ID_SELECTION_SCROLL_TIMER) return OnSelectionScrollTimer();
+    if (nIDEvent == ID_SELECTION_SCROLL_TIMER) return m_pointer.OnScrollTimer();
     if (nIDEvent != ID_PAGE_PARTS_TIMER) return CView::OnTimer(nIDEvent);
     m_pages->PartsTimer();
 }

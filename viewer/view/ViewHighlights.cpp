@@ -141,7 +141,7 @@ void DviPages::DrawHighlights(CDC& dc, const ViewStatus& vs) {
     CVrViewerView& v = m_view;
     CVrViewerDoc* doc = v.GetDocument();
     if (!HasHighlightWords(doc)) return;
-    HighlightState& h = v.m_highlights;
+    HighlightState& h = m_highlights;
     PageSurface& surface = v.m_pageSurface;
     const auto findWords = [&] {
         FindHighlightWords(doc, v.Reader(), v.m_status.page, surface.drawer, h.rects, h.chars);

@@ -39,7 +39,7 @@ long CMsgReceiverWnd::OnShowHyperlink(unsigned long, HyperlinkRequest* request) 
     const bool same = IsWebAddress(base) ? strcasecmp(base.c_str(), address.c_str()) == 0 : base == address;
     if (!same) return 0;
     request->handled = 1;
-    m_pView->TakeHyperlink(request->url);
+    m_pView->Links().Take(request->url);
     return 0;
 }
 
@@ -55,15 +55,16 @@ int ShowHyperlinkEnumProc(HyperlinkRequest& request) {
     return 0;
 }
 
-void CVrViewerView::TakeHyperlink(const char* url) {
+void PageLinks::Take(const char* url) {
+    CVrViewerView& v = m_owner;
     // The view applies the link's parameters and finds its target afresh.
-    m_initialStatusApplied = 0;
-    m_initialViewEstablished = 0;
-    m_tagShown = 0;
-    if (CVrViewerDoc* doc = GetDocument()) doc->TakeHyperlink(String8(url));
-    UpdateToolbarStatus();
+    v.m_initialStatusApplied = 0;
+    v.m_initialViewEstablished = 0;
+    tagShown = 0;
+    if (CVrViewerDoc* doc = v.GetDocument()) doc->TakeHyperlink(String8(url));
+    v.UpdateToolbarStatus();
     // The view that moved comes to the front, where the person looks.
-    if (CFrameWnd* frame = GetParentFrame()) {
+    if (CFrameWnd* frame = v.GetParentFrame()) {
         if (auto* child = dynamic_cast<CMDIChildWnd*>(frame)) {
             child->MDIActivate();
         } else if (QWidget* w = frame->GetWidget()) {

@@ -79,10 +79,11 @@ void RegisterViewInputResources() {
 
 }  // namespace
 
-void CVrViewerView::MapInputCommands() { RegisterViewInputResources(); }
+void PagePointer::RegisterResources() { RegisterViewInputResources(); }
 
-CPoint CVrViewerView::PagePoint(CPoint client) const {
-    return CPoint(m_status.scrollX + client.x, m_status.scrollY - m_status.topOffset + client.y);
+CPoint PagePointer::PagePoint(CPoint client) const {
+    const ViewStatus& status = m_owner.m_status;
+    return CPoint(status.scrollX + client.x, status.scrollY - status.topOffset + client.y);
 }
 
 // ---------------------------------------------------------------- characters
@@ -109,7 +110,7 @@ void CVrViewerView::OnLButtonDown(UINT nFlags, CPoint point) {
     SetFocus();
     m_pointer.pressPoint = point;
     if (m_pages->ClickFollowsPdfLink()) {
-        UpdateCursor(point);
+        m_pointer.UpdateCursor(point);
     } else if (m_pages->HasText()) {
         const int note = m_notes.NoteAtPoint(point);
         if (note >= 0 && !m_notes.dragging) {
@@ -126,7 +127,7 @@ void CVrViewerView::OnLButtonDown(UINT nFlags, CPoint point) {
         }
         if (!m_pageSurface.drawer.IsWorking() && m_viewMode != kModeImage) return;
     }
-    const CPoint pp = PagePoint(point);
+    const CPoint pp = m_pointer.PagePoint(point);
     if (m_pages->HasText() && m_viewMode == kModeView) {
         m_pointer.pressPagePoint = pp;
         const bool onLink = m_pageSurface.drawer.FindHyLink(pp.x, pp.y) != nullptr;
@@ -134,7 +135,7 @@ void CVrViewerView::OnLButtonDown(UINT nFlags, CPoint point) {
             m_glass.shown = 1;
             m_glass.Place(point);
             SetCapture();
-            SetViewCursor(0);
+            m_pointer.SetCursor(0);
         }
     } else if (m_pages->HasText() && (m_viewMode == kModeText || m_viewMode == kModeColumn)) {
         m_glass.Hide();
@@ -168,19 +169,19 @@ void CVrViewerView::OnLButtonDown(UINT nFlags, CPoint point) {
     }
 }
 
-void CVrViewerView::StopDrag() {
-    KillTimer(ID_SELECTION_SCROLL_TIMER);
-    m_pointer.scrollDirection = 0;
-    m_pointer.buttonDown = 0;
-    ReleaseCapture();
+void PagePointer::StopDrag() {
+    m_owner.KillTimer(ID_SELECTION_SCROLL_TIMER);
+    scrollDirection = 0;
+    buttonDown = 0;
+    m_owner.ReleaseCapture();
 }
 
 void CVrViewerView::OnLButtonUp(UINT, CPoint point) {
     const bool glassWasShown = m_glass.shown != 0;
     if (m_pages->ClickFollowsPdfLink()) {
         m_pages->FollowPdfLink(point);
-        UpdateCursor(point);
-        StopDrag();
+        m_pointer.UpdateCursor(point);
+        m_pointer.StopDrag();
         return;
     }
     if (m_notes.dragging) {
@@ -204,37 +205,11 @@ void CVrViewerView::OnLButtonUp(UINT, CPoint point) {
         if (const VrDviDrawer::HyLinkInfo* link =
                 m_pageSurface.drawer.FindHyLink(m_pointer.pressPagePoint.x, m_pointer.pressPagePoint.y)) {
             const String8 reference = link->GetReference();  // following it redraws the page and its links
-            FollowDviLink(reference);
+            m_links.FollowDvi(reference);
         }
     }
     if (m_viewMode == kModeImage && m_pointer.buttonDown) Invalidate(FALSE);
-    StopDrag();
-}
-
-void CVrViewerView::FollowDviLink(const String8& reference) {
-    const std::string target = reference.IsNull() ? std::string() : reference.c_str();
-    if (target.empty()) return;
-    VrDvi* reader = Reader();
-    if (target[0] == '#' && reader) {
-        const String8 tag(target.c_str() + 1);
-        const int p = reader->FindTagPage(tag);
-        if (p >= 0) {
-            ViewStatus vs;
-            GetViewStatus(vs);
-            m_history.Update();
-            m_history.Push();
-            vs.page = p;
-            vs.targetName = tag;
-            SetStatus(vs);
-            UpdateToolbarStatus();
-            return;
-        }
-    }
-    CVrViewerDoc* doc = GetDocument();
-    const std::string base = doc && !doc->GetAddress().IsNull() ? doc->GetAddress().c_str() : "";
-    const std::string address = viewinput::LinkAddress(target, base);
-    if (OfferHyperlinkToViews(String8(address.c_str()))) return;
-    LaunchLink(viewinput::BrowserAddress(address, m_status.page + 1));
+    m_pointer.StopDrag();
 }
 
 int CVrViewerView::OfferHyperlinkToViews(const String8& address) {
@@ -285,26 +260,26 @@ void CVrViewerView::ShowContextMenu(CPoint point) {
     popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
     if (QWidget* w = GetWidget()) {
         const QPoint p = w->mapFromGlobal(QCursor::pos());
-        UpdateCursor(CPoint(p.x(), p.y()));
+        m_pointer.UpdateCursor(CPoint(p.x(), p.y()));
     }
 }
 
 // ---------------------------------------------------------------- movement
 
-int CVrViewerView::ScrollDirectionAt(CPoint client) const {
+int PagePointer::ScrollDirectionAt(CPoint client) const {
     RECT r;
-    GetClientRect(&r);
+    m_owner.GetClientRect(&r);
     return viewinput::ScrollDirection(client, r);
 }
 
-void CVrViewerView::SetScrollDirection(int direction) {
-    if (direction != 0 && m_pointer.scrollDirection == 0) SetTimer(ID_SELECTION_SCROLL_TIMER, 10);
-    else if (direction == 0) KillTimer(ID_SELECTION_SCROLL_TIMER);
-    m_pointer.scrollDirection = direction;
+void PagePointer::SetScrollDirection(int direction) {
+    if (direction != 0 && scrollDirection == 0) m_owner.SetTimer(ID_SELECTION_SCROLL_TIMER, 10);
+    else if (direction == 0) m_owner.KillTimer(ID_SELECTION_SCROLL_TIMER);
+    scrollDirection = direction;
 }
 
 void CVrViewerView::OnMouseMove(UINT, CPoint point) {
-    UpdateCursor(point);
+    m_pointer.UpdateCursor(point);
     // The position pane follows the pointer.
     RequestCommandStates();
     if (m_notes.dragging) {
@@ -331,15 +306,15 @@ void CVrViewerView::OnMouseMove(UINT, CPoint point) {
         return;
     }
     if (m_pages->HasText() && m_pointer.buttonDown && (m_viewMode == kModeText || m_viewMode == kModeColumn)) {
-        const CPoint pp = PagePoint(point);
+        const CPoint pp = m_pointer.PagePoint(point);
         const CPoint sp = m_sel.SelectPoint(pp.x, pp.y);
         m_sel.engine.UpdateSelect(sp.x, sp.y);
         m_sel.start = m_sel.engine.GetStartPos();
         m_sel.end = m_sel.engine.GetEndPos();
-        SetScrollDirection(ScrollDirectionAt(point));
+        m_pointer.SetScrollDirection(m_pointer.ScrollDirectionAt(point));
         Invalidate(FALSE);
     } else if (m_pointer.buttonDown && m_viewMode == kModeImage) {
-        SetScrollDirection(ScrollDirectionAt(point));
+        m_pointer.SetScrollDirection(m_pointer.ScrollDirectionAt(point));
         m_sel.ExtendImage(point.x, point.y);
         m_sel.image.scrollX2 = m_status.scrollX;
         m_sel.image.scrollY2 = m_status.scrollY;
@@ -348,25 +323,26 @@ void CVrViewerView::OnMouseMove(UINT, CPoint point) {
     }
 }
 
-void CVrViewerView::OnSelectionScrollTimer() {
-    int d = m_pointer.scrollDirection;
-    if (!m_pointer.buttonDown || d == 0) {
+void PagePointer::OnScrollTimer() {
+    CVrViewerView& v = m_owner;
+    int d = scrollDirection;
+    if (!buttonDown || d == 0) {
         SetScrollDirection(0);
         return;
     }
     ViewStatus vs;
-    GetViewStatus(vs);
+    v.GetViewStatus(vs);
     RECT area;
-    GetPageAreaRect(&area);
+    v.GetPageAreaRect(&area);
     const int W = area.right - area.left, H = area.bottom - vs.topOffset;
-    const bool text = m_pages->HasText() && (m_viewMode == kModeText || m_viewMode == kModeColumn);
-    const bool column = m_viewMode == kModeColumn;
+    const bool text = v.m_pages->HasText() && (v.m_viewMode == kModeText || v.m_viewMode == kModeColumn);
+    const bool column = v.m_viewMode == kModeColumn;
     const bool up = d == 2 || d == 5 || d == 7, down = d == 4 || d == 6 || d == 8;
     const bool atTop = vs.scrollY < 1, atBottom = H + vs.scrollY >= vs.pageHeight;
     // Across the page edge: text mode carries the selection (never above the
     // page it began on); column and image mode keep the horizontal part.
     if (up && atTop) {
-        if (text && !column && m_sel.segment > 0 && vs.page > 0) return m_sel.ContinuePrevPage();
+        if (text && !column && v.m_sel.segment > 0 && vs.page > 0) return v.m_sel.ContinuePrevPage();
         if (!text || column) {
             if (d == 2) return SetScrollDirection(0);
             d = d == 5 ? 1 : 3;
@@ -374,7 +350,7 @@ void CVrViewerView::OnSelectionScrollTimer() {
             return;  // the top of the first page: nothing to do until the pointer returns
         }
     } else if (down && atBottom) {
-        if (text && !column && vs.page < m_pageCount - 1) return m_sel.ContinueNextPage();
+        if (text && !column && vs.page < v.m_pageCount - 1) return v.m_sel.ContinueNextPage();
         if (!text || column) {
             if (d == 4) return SetScrollDirection(0);
             d = d == 6 ? 1 : 3;
@@ -386,25 +362,25 @@ void CVrViewerView::OnSelectionScrollTimer() {
     if ((d == 7 || d == 8) && vs.scrollX + W >= vs.pageWidth) d = d == 7 ? 2 : 4;
     if (d == 1 && vs.scrollX < 1) return SetScrollDirection(0);
     if (d == 3 && vs.scrollX + W >= vs.pageWidth) return SetScrollDirection(0);
-    m_pointer.scrollDirection = d;
+    scrollDirection = d;
     static const int dx[9] = {0, -10, 0, 10, 0, -10, -10, 10, 10};
     static const int dy[9] = {0, 0, -10, 0, 10, -10, 10, -10, 10};
     vs.scrollX += dx[d];
     vs.scrollY += dy[d];
-    SetStatus(vs);
+    v.SetStatus(vs);
     if (text) {
         if (d == 2 || d == 5 || d == 7) {
-            const CPoint sp = m_sel.SelectPoint(0, m_status.scrollY);
-            m_sel.engine.UpdateSelect(sp.x, sp.y);
+            const CPoint sp = v.m_sel.SelectPoint(0, v.m_status.scrollY);
+            v.m_sel.engine.UpdateSelect(sp.x, sp.y);
         } else if (d == 4 || d == 6 || d == 8) {
-            const CPoint sp = m_sel.SelectPoint(m_status.scrollX + W, m_status.scrollY + H);
-            m_sel.engine.UpdateSelect(sp.x, sp.y);
+            const CPoint sp = v.m_sel.SelectPoint(v.m_status.scrollX + W, v.m_status.scrollY + H);
+            v.m_sel.engine.UpdateSelect(sp.x, sp.y);
         }
     } else {
-        m_sel.image.scrollX2 = m_status.scrollX;
-        m_sel.image.scrollY2 = m_status.scrollY;
+        v.m_sel.image.scrollX2 = v.m_status.scrollX;
+        v.m_sel.image.scrollY2 = v.m_status.scrollY;
     }
-    Invalidate(FALSE);
+    v.Invalidate(FALSE);
 }
 
 BOOL CVrViewerView::OnMouseWheel(UINT, short zDelta, CPoint) {
@@ -444,18 +420,18 @@ BOOL CVrViewerView::OnMouseWheel(UINT, short zDelta, CPoint) {
 
 void CVrViewerView::OnKillFocus(CWnd*) {
     m_glass.Hide();
-    if (m_pointer.buttonDown) StopDrag();
+    if (m_pointer.buttonDown) m_pointer.StopDrag();
 }
 
 // ------------------------------------------------------------------ cursor
 
-void CVrViewerView::SetViewCursor(UINT id) {
-    m_pointer.cursorId = id;
+void PagePointer::SetCursor(UINT id) {
+    cursorId = id;
     HCURSOR c = nullptr;
     if (id >= IDC_ARROW) c = AfxLoadStandardCursor(id);
     else if (id) c = AfxLoadCursor(id);
     ::SetCursor(c);  // null: hidden (the glass)
-    if (QWidget* w = GetWidget()) {
+    if (QWidget* w = m_owner.GetWidget()) {
         if (c) w->setCursor(c->cursor);
         else w->setCursor(Qt::BlankCursor);
     }
@@ -464,38 +440,39 @@ void CVrViewerView::SetViewCursor(UINT id) {
 BOOL CVrViewerView::OnSetCursor(CWnd*, UINT, UINT) {
     if (QWidget* w = GetWidget()) {
         const QPoint p = w->mapFromGlobal(QCursor::pos());
-        UpdateCursor(CPoint(p.x(), p.y()));
+        m_pointer.UpdateCursor(CPoint(p.x(), p.y()));
     }
     return TRUE;
 }
 
-void CVrViewerView::UpdateCursor(CPoint point) {
-    if (m_glass.shown) return SetViewCursor(0);
-    const bool menu = m_pointer.contextMenuActive != 0;
-    if (m_pages->ShowsPdfLinkCursor() && m_viewMode == kModeView && !menu) {
-        m_notes.underPointer = 0;
+void PagePointer::UpdateCursor(CPoint point) {
+    CVrViewerView& v = m_owner;
+    if (v.m_glass.shown) return SetCursor(0);
+    const bool menu = contextMenuActive != 0;
+    if (v.m_pages->ShowsPdfLinkCursor() && v.m_viewMode == kModeView && !menu) {
+        v.m_notes.underPointer = 0;
         POINT p{point.x, point.y};
-        if (m_pages->SetPdfLinkCursor(p)) return SetViewCursor(IDC_VIEW_LINK);
+        if (v.m_pages->SetPdfLinkCursor(p)) return SetCursor(IDC_VIEW_LINK);
     }
-    if (!m_pages->HasText() || !m_pageSurface.drawer.IsWorking()) {
-        m_notes.underPointer = 0;
-        return SetViewCursor(m_viewMode == kModeImage && !m_pages->HasText() ? IDC_CROSS : IDC_ARROW);
+    if (!v.m_pages->HasText() || !v.m_pageSurface.drawer.IsWorking()) {
+        v.m_notes.underPointer = 0;
+        return SetCursor(v.m_viewMode == kModeImage && !v.m_pages->HasText() ? IDC_CROSS : IDC_ARROW);
     }
-    m_notes.underPointer = (!menu && m_notes.NoteAtPoint(point) >= 0) || m_notes.dragging;
-    if (m_notes.underPointer) return SetViewCursor(IDC_VIEW_NOTE);
+    v.m_notes.underPointer = (!menu && v.m_notes.NoteAtPoint(point) >= 0) || v.m_notes.dragging;
+    if (v.m_notes.underPointer) return SetCursor(IDC_VIEW_NOTE);
     RECT area;
-    GetPageAreaRect(&area);
+    v.GetPageAreaRect(&area);
     const bool inside = point.x >= area.left && point.x < area.right && point.y >= area.top && point.y < area.bottom;
-    if (!GetDocument() || m_status.page >= m_pageCount || !inside) return SetViewCursor(IDC_ARROW);
+    if (!v.GetDocument() || v.m_status.page >= v.m_pageCount || !inside) return SetCursor(IDC_ARROW);
     const bool shift = ShiftDown();
-    if (m_viewMode == kModeText && !shift && !menu) return SetViewCursor(IDC_IBEAM);
-    if (m_viewMode == kModeColumn && !menu) return SetViewCursor(IDC_VIEW_COLUMN);
-    if (m_viewMode == kModeView && !menu) {
+    if (v.m_viewMode == kModeText && !shift && !menu) return SetCursor(IDC_IBEAM);
+    if (v.m_viewMode == kModeColumn && !menu) return SetCursor(IDC_VIEW_COLUMN);
+    if (v.m_viewMode == kModeView && !menu) {
         const CPoint pp = PagePoint(point);
-        if (!shift && m_pageSurface.drawer.FindHyLink(pp.x, pp.y)) return SetViewCursor(IDC_VIEW_LINK);
-        return SetViewCursor(m_status.glassEnabled ? IDC_VIEW_GLASS : IDC_VIEW_PAGE);
+        if (!shift && v.m_pageSurface.drawer.FindHyLink(pp.x, pp.y)) return SetCursor(IDC_VIEW_LINK);
+        return SetCursor(v.m_status.glassEnabled ? IDC_VIEW_GLASS : IDC_VIEW_PAGE);
     }
-    if (m_viewMode == kModeImage && !menu) return SetViewCursor(IDC_CROSS);
-    if (m_viewMode == kModeNote && !menu) return SetViewCursor(IDC_VIEW_NOTE_PLACE);
-    SetViewCursor(IDC_ARROW);
+    if (v.m_viewMode == kModeImage && !menu) return SetCursor(IDC_CROSS);
+    if (v.m_viewMode == kModeNote && !menu) return SetCursor(IDC_VIEW_NOTE_PLACE);
+    SetCursor(IDC_ARROW);
 }

@@ -12,8 +12,6 @@
 
 using namespace viewgeo;
 
-void CVrViewerView::MapKeyboardCommands() {}
-
 void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
     m_pointer.lastKeyDown = nChar;
     ViewStatus vs;
@@ -27,7 +25,7 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
     if (nChar != VK_SHIFT && nChar != VK_CONTROL) m_glass.Hide();
     switch (nChar) {
     case VK_SHIFT:
-        if (!m_pointer.buttonDown) SetViewCursor(m_status.glassEnabled > 0 ? IDC_VIEW_GLASS : IDC_VIEW_PAGE);
+        if (!m_pointer.buttonDown) m_pointer.SetCursor(m_status.glassEnabled > 0 ? IDC_VIEW_GLASS : IDC_VIEW_PAGE);
         break;
     case VK_PRIOR:
         if (ctrl) {
@@ -81,7 +79,7 @@ void CVrViewerView::OnKeyUp(UINT nChar, UINT, UINT) {
     GetPageAreaRect(&area);
     if (p.x() < area.left || p.x() >= area.right || p.y() < area.top || p.y() >= area.bottom) return;
     // The same page coordinates as the pointer handlers.
-    const CPoint pp = PagePoint(CPoint(p.x(), p.y()));
-    if (m_viewMode == kModeView && m_pageSurface.drawer.FindHyLink(pp.x, pp.y)) SetViewCursor(IDC_VIEW_LINK);
-    else UpdateCursor(CPoint(p.x(), p.y()));
+    const CPoint pp = m_pointer.PagePoint(CPoint(p.x(), p.y()));
+    if (m_viewMode == kModeView && m_pageSurface.drawer.FindHyLink(pp.x, pp.y)) m_pointer.SetCursor(IDC_VIEW_LINK);
+    else m_pointer.UpdateCursor(CPoint(p.x(), p.y()));
 }

@@ -39,12 +39,12 @@ int LayoutBarWidth(int stored, int areaRight) {
 
 // -------------------------------------------------------------- Ghostscript
 
-void CVrViewerView::CheckGhostscriptInstalled() {
-    if (!UiDispatcher::IsUiThread()) return PostToUi([this] { CheckGhostscriptInstalled(); });
-    if (!m_pages->UsesGhostscript()) return;
+void ViewPreferences::CheckGhostscriptInstalled() {
+    if (!UiDispatcher::IsUiThread()) return m_owner.PostToUi([this] { CheckGhostscriptInstalled(); });
+    if (!m_owner.m_pages->UsesGhostscript()) return;
     if (IsGhostscriptInstalled()) return;
     // Only the person's Yes opens the download page.
-    if (AfxShowMessageBox(this, AfxLoadString(IDS_VIEW_GHOSTSCRIPT_MISSING), nullptr,
+    if (AfxShowMessageBox(&m_owner, AfxLoadString(IDS_VIEW_GHOSTSCRIPT_MISSING), nullptr,
                           MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL) != IDYES)
         return;
     sys::ShellOpen(kGhostscriptDownloadPage);
@@ -52,8 +52,8 @@ void CVrViewerView::CheckGhostscriptInstalled() {
 
 // ---------------------------------------------------------------- first run
 
-void CVrViewerView::FinishFirstRun() {
-    if (!UiDispatcher::IsUiThread()) return PostToUi([this] { FinishFirstRun(); });
+void ViewPreferences::FinishFirstRun() {
+    if (!UiDispatcher::IsUiThread()) return m_owner.PostToUi([this] { FinishFirstRun(); });
     // The installation's key lives in the user's own store, so the user can write it.
     sys::Registry& reg = sys::Registry::Default();
     if (!reg.KeyExists(sys::RegRoot::LocalMachine, CVrViewerAppBase::kInstallKey)) return;

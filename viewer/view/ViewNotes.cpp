@@ -7,52 +7,53 @@
 #include "viewer/view/NoteWnd.h"
 #include "viewer/view/VrViewerView.h"
 
-void CVrViewerView::MapNoteCommands() {
+void PageNotes::MapCommands() {
+    CVrViewerView& v = m_owner;
     const auto updateNoteCommand = [this](CCmdUI* pCmdUI) {
-        const NoteRecord* note = m_notes.list.GetNote(m_notes.selected);
+        const NoteRecord* note = list.GetNote(selected);
         pCmdUI->Enable(note && !note->deleted);
     };
     // A change of a note marks a file document modified; `changed` tells
     // the rest (browser documents too).
-    m_notes.list.onChanged = [this] {
-        if (m_isBrowser) return;
-        if (CVrViewerDoc* doc = GetDocument()) doc->SetModifiedFlag(TRUE);
+    list.onChanged = [&v = m_owner] {
+        if (v.m_isBrowser) return;
+        if (CVrViewerDoc* doc = v.GetDocument()) doc->SetModifiedFlag(TRUE);
     };
-    MapCommand(ID_NOTE, [this] {
-        if (!m_pages->HasText()) return;
+    v.MapCommand(ID_NOTE, [&v = m_owner] {
+        if (!v.m_pages->HasText()) return;
         // A selection of the mode left behind goes with it.
-        OnEditCancel();
-        m_viewMode = 6;
-        if (QWidget* w = GetWidget()) {
+        v.OnEditCancel();
+        v.m_viewMode = 6;
+        if (QWidget* w = v.GetWidget()) {
             const QPoint p = w->mapFromGlobal(QCursor::pos());
-            UpdateCursor(CPoint(p.x(), p.y()));
+            v.m_pointer.UpdateCursor(CPoint(p.x(), p.y()));
         }
-        RequestCommandStates();
+        v.RequestCommandStates();
     });
-    MapCommand(ID_NOTE_EDIT, [this] { m_notes.OpenWindow(m_notes.selected, false); });
-    MapCommand(ID_NOTE_DELETE, [this] {
-        CloseNoteWindow();
-        if (m_notes.list.DeleteNote(m_notes.selected)) Invalidate(FALSE);
+    v.MapCommand(ID_NOTE_EDIT, [this] { OpenWindow(selected, false); });
+    v.MapCommand(ID_NOTE_DELETE, [this, &v = m_owner] {
+        v.CloseNoteWindow();
+        if (list.DeleteNote(selected)) v.Invalidate(FALSE);
     });
-    MapCommand(ID_NOTE_PROPERTIES, [this] {
-        const NoteRecord* note = m_notes.list.GetNote(m_notes.selected);
+    v.MapCommand(ID_NOTE_PROPERTIES, [this, &v = m_owner] {
+        const NoteRecord* note = list.GetNote(selected);
         if (!note || note->deleted) return;
         std::string user;
-        if (!RunNotePropertiesDialog(*note, user)) return;
-        m_notes.list.SetNoteUser(m_notes.selected, user);
+        if (!v.RunNotePropertiesDialog(*note, user)) return;
+        list.SetNoteUser(selected, user);
     });
-    MapCommand(ID_SHOW_NOTE_ICON, [this] {
-        m_notes.showIcons = !m_notes.showIcons;
-        Invalidate(FALSE);
+    v.MapCommand(ID_SHOW_NOTE_ICON, [this, &v = m_owner] {
+        showIcons = !showIcons;
+        v.Invalidate(FALSE);
     });
-    MapUpdateUI(ID_NOTE, [this](CCmdUI* pCmdUI) {
-        pCmdUI->Enable(m_pages->HasText() && m_pageCount > 0);
-        pCmdUI->SetCheck(m_viewMode == 6);
+    v.MapUpdateUI(ID_NOTE, [&v = m_owner](CCmdUI* pCmdUI) {
+        pCmdUI->Enable(v.m_pages->HasText() && v.m_pageCount > 0);
+        pCmdUI->SetCheck(v.m_viewMode == 6);
     });
-    MapUpdateUI(ID_NOTE_EDIT, updateNoteCommand);
-    MapUpdateUI(ID_NOTE_DELETE, updateNoteCommand);
-    MapUpdateUI(ID_NOTE_PROPERTIES, updateNoteCommand);
-    MapUpdateUI(ID_SHOW_NOTE_ICON, [this](CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_notes.showIcons); });
+    v.MapUpdateUI(ID_NOTE_EDIT, updateNoteCommand);
+    v.MapUpdateUI(ID_NOTE_DELETE, updateNoteCommand);
+    v.MapUpdateUI(ID_NOTE_PROPERTIES, updateNoteCommand);
+    v.MapUpdateUI(ID_SHOW_NOTE_ICON, [this](CCmdUI* pCmdUI) { pCmdUI->SetCheck(showIcons); });
 }
 
 // ---------------------------------------------------------------- commands

@@ -36,35 +36,36 @@ void ApplyZoom(ViewStatus& vs, int zoom) {
 
 }  // namespace
 
-void CVrViewerView::OnViewerOptions() {
-    if (!m_pages->HasOptions()) return;
+void ViewPreferences::RunOptions() {
+    CVrViewerView& v = m_owner;
+    if (!v.m_pages->HasOptions()) return;
     // The DVI sheet, or the sheet of an image kind: TIFF pages turn, PDF
     // pages have a Ghostscript depth.
-    const bool dvi = m_pages->HasText(), pdf = m_pages->UsesGhostscript();
+    const bool dvi = v.m_pages->HasText(), pdf = v.m_pages->UsesGhostscript();
     auto* app = CVrViewerAppBase::Get();
     if (!app) return;
     ViewStatus vs;
-    GetViewStatus(vs);
+    v.GetViewStatus(vs);
 
     AppPrefPages shared;
     shared.Preset(*app, IsGhostscriptInstalled());
     shared.ghostscript.m_screenBits = vs.GSScreenBitsPerPixel;
-    shared.ghostscript.m_printBits = m_GSPrintBitsPerPixel;
+    shared.ghostscript.m_printBits = v.m_GSPrintBitsPerPixel;
     PrefDispPPage disp;
     PrefMagGlassPPage glass;
     PrefDispPPageTiff tiff;
     PrefDispPPagePs ps;
-    PrefSheet sheet(this);
+    PrefSheet sheet(&v);
     if (dvi) {
         disp.m_zoom = ZoomOfStatus(vs);
         disp.m_page = vs.page + 1;
-        disp.m_pageCount = m_pageCount;
+        disp.m_pageCount = v.m_pageCount;
         disp.m_paper = vs.paper;
         disp.m_leftMargin = vs.hMargin * 0.0001;
         disp.m_topMargin = vs.vMargin * 0.0001;
         disp.m_scrollBarIndex = vs.scrollBarFlags & 3;
-        glass.m_width = m_glass.width;
-        glass.m_height = m_glass.height;
+        glass.m_width = v.m_glass.width;
+        glass.m_height = v.m_glass.height;
         glass.m_magnification = vs.GlassDispMag / 100;
         glass.m_monochrome = vs.EnableColor ? 0 : 1;
         for (CPrefPage* p : std::initializer_list<CPrefPage*>{&disp, &glass, &shared.tfm, &shared.vf, &shared.kpathsea,
@@ -75,7 +76,7 @@ void CVrViewerView::OnViewerOptions() {
         PrefDispPPageOther& page = pdf ? static_cast<PrefDispPPageOther&>(ps) : tiff;
         page.m_zoom = ZoomOfStatus(vs);
         page.m_page = vs.page + 1;
-        page.m_pageCount = m_pageCount;
+        page.m_pageCount = v.m_pageCount;
         page.m_scrollBarIndex = vs.scrollBarFlags & 3;
         page.m_color = pdf ? vs.GSScreenBitsPerPixel : vs.rotation;
         for (CPrefPage* p : std::initializer_list<CPrefPage*>{&page, &shared.fileAssoc, &shared.contents})
@@ -85,33 +86,33 @@ void CVrViewerView::OnViewerOptions() {
     if (sheet.DoModal() == IDOK) {
         if (dvi) {
             ApplyZoom(vs, disp.m_zoom);
-            if (disp.m_page > 0 && disp.m_page <= m_pageCount) vs.page = disp.m_page - 1;
+            if (disp.m_page > 0 && disp.m_page <= v.m_pageCount) vs.page = disp.m_page - 1;
             vs.paper = disp.m_paper;
-            if (ViewerDvi* reader = Reader()) reader->SetAllPapers(disp.m_paper);
+            if (ViewerDvi* reader = v.Reader()) reader->SetAllPapers(disp.m_paper);
             // The page gives millimetres; the view keeps 1/10000 mm.
             vs.hMargin = PrefMmToUnits(disp.m_leftMargin);
             vs.vMargin = PrefMmToUnits(disp.m_topMargin);
             vs.scrollBarFlags = disp.m_scrollBarIndex & 3;
-            m_glass.width = glass.m_width;
-            m_glass.height = glass.m_height;
+            v.m_glass.width = glass.m_width;
+            v.m_glass.height = glass.m_height;
             vs.GlassDispMag = glass.m_magnification * 100;
             vs.EnableColor = glass.m_monochrome ? 0 : 1;
             vs.GSScreenBitsPerPixel = shared.ghostscript.m_screenBits;
             vs.GlassGSBitsPerPixel = glass.m_monochrome ? 1 : shared.ghostscript.m_screenBits;
-            m_GSPrintBitsPerPixel = shared.ghostscript.m_printBits;
-            SetStatus(vs);
+            v.m_GSPrintBitsPerPixel = shared.ghostscript.m_printBits;
+            v.SetStatus(vs);
             // The boxes show the zoom the sheet gave.
-            UpdateToolbarStatus();
+            v.UpdateToolbarStatus();
             shared.Apply(*app);
         } else {
             PrefDispPPageOther& page = pdf ? static_cast<PrefDispPPageOther&>(ps) : tiff;
             ApplyZoom(vs, page.m_zoom);
-            if (page.m_page > 0 && page.m_page <= m_pageCount) vs.page = page.m_page - 1;
+            if (page.m_page > 0 && page.m_page <= v.m_pageCount) vs.page = page.m_page - 1;
             if (page.m_scrollBarIndex >= 0) vs.scrollBarFlags = page.m_scrollBarIndex & 3;
             if (pdf) vs.GSScreenBitsPerPixel = page.m_color;
             else vs.rotation = page.m_color;
-            SetStatus(vs);
-            UpdateToolbarStatus();
+            v.SetStatus(vs);
+            v.UpdateToolbarStatus();
             // Only the associations and the contents folder are on this sheet.
             if (shared.fileAssoc.m_changed == 1) {
                 const std::vector<int> states = shared.fileAssoc.GetStates();
@@ -120,9 +121,9 @@ void CVrViewerView::OnViewerOptions() {
             app->SetContentsPath(shared.contents.m_folder.c_str());
             app->SaveSharedSettings();
         }
-        SaveViewSettingsToRegistry();
+        Save();
     }
-    SetFocus();
+    v.SetFocus();
     // PostScript or PDF now opened by the viewer: Ghostscript must be there.
     int states[4] = {};
     file_assoc::ReadFileAssociations(states);
@@ -130,7 +131,8 @@ void CVrViewerView::OnViewerOptions() {
         CheckGhostscriptInstalled();
 }
 
-void CVrViewerView::MapOptionsCommands() {
-    MapCommand(ID_VIEWER_OPTIONS, &CVrViewerView::OnViewerOptions);
-    MapUpdateUI(ID_VIEWER_OPTIONS, [](CCmdUI*) {});
+void ViewPreferences::MapCommands() {
+    m_owner.MapCommand(ID_VIEWER_OPTIONS, [this] { RunOptions(); });
+    m_owner.MapUpdateUI(ID_VIEWER_OPTIONS, [](CCmdUI*) {});
+    m_owner.MapCommand(ID_DOCUMENT_INFO, [this] { ShowDocumentInformation(); });
 }

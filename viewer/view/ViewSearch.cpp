@@ -30,7 +30,7 @@ int FirstHit(const std::vector<HitPlace>& hits, int page, int position, int dire
 
 using viewsearch::HitPlace;
 
-void CVrViewerView::MapSearchCommands() { MapCommand(ID_SEARCH, &CVrViewerView::OnSearch); }
+void PageSearch::MapCommands() { m_owner.MapCommand(ID_SEARCH, [this] { Run(); }); }
 
 void PageSearch::ClearMarks() {
     marks.clear();

@@ -20,6 +20,8 @@ public:
     PageSearch(const PageSearch&) = delete;
     PageSearch& operator=(const PageSearch&) = delete;
 
+    // ID_SEARCH.
+    void MapCommands();
     // The search dialog and the walk through the hits.
     void Run();
 

@@ -28,40 +28,42 @@ int RoundAway(double v) { return int(v < 0 ? v - 0.5 : v + 0.5); }
 
 }  // namespace
 
-void CVrViewerView::MapSelectionCommands() {
-    MapCommand(ID_VIEW_MODE, [this] {
-        if (m_viewMode != kModeView) SwitchMode(kModeView);
+void ViewSelection::MapCommands() {
+    CVrViewerView& v = m_owner;
+    v.MapCommand(ID_VIEW_MODE, [&v = m_owner] {
+        if (v.m_viewMode != kModeView) v.SwitchMode(kModeView);
     });
-    MapCommand(ID_TEXT_SELECT, [this] {
-        if (m_pages->HasText() && m_viewMode != kModeText) SwitchMode(kModeText);
+    v.MapCommand(ID_TEXT_SELECT, [&v = m_owner] {
+        if (v.m_pages->HasText() && v.m_viewMode != kModeText) v.SwitchMode(kModeText);
     });
-    MapCommand(ID_COLUMN_SELECT, [this] {
-        if (m_pages->HasText() && m_viewMode != kModeColumn) SwitchMode(kModeColumn);
+    v.MapCommand(ID_COLUMN_SELECT, [&v = m_owner] {
+        if (v.m_pages->HasText() && v.m_viewMode != kModeColumn) v.SwitchMode(kModeColumn);
     });
-    MapCommand(ID_IMAGE_SELECT, [this] {
-        if (m_viewMode != kModeImage) SwitchMode(kModeImage);
+    v.MapCommand(ID_IMAGE_SELECT, [&v = m_owner] {
+        if (v.m_viewMode != kModeImage) v.SwitchMode(kModeImage);
     });
-    MapUpdateUI(ID_VIEW_MODE, [this](CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_viewMode == kModeView ? 2 : 0); });
+    v.MapUpdateUI(ID_VIEW_MODE,
+                  [&v = m_owner](CCmdUI* pCmdUI) { pCmdUI->SetCheck(v.m_viewMode == kModeView ? 2 : 0); });
     // The text modes work on DVI pages only.
-    MapUpdateUI(ID_TEXT_SELECT, [this](CCmdUI* pCmdUI) {
-        pCmdUI->Enable(m_pages->HasText());
-        pCmdUI->SetCheck(m_viewMode == kModeText ? 2 : 0);
+    v.MapUpdateUI(ID_TEXT_SELECT, [&v = m_owner](CCmdUI* pCmdUI) {
+        pCmdUI->Enable(v.m_pages->HasText());
+        pCmdUI->SetCheck(v.m_viewMode == kModeText ? 2 : 0);
     });
-    MapUpdateUI(ID_COLUMN_SELECT, [this](CCmdUI* pCmdUI) {
-        pCmdUI->Enable(m_pages->HasText());
-        pCmdUI->SetCheck(m_viewMode == kModeColumn ? 1 : 0);
+    v.MapUpdateUI(ID_COLUMN_SELECT, [&v = m_owner](CCmdUI* pCmdUI) {
+        pCmdUI->Enable(v.m_pages->HasText());
+        pCmdUI->SetCheck(v.m_viewMode == kModeColumn ? 1 : 0);
     });
-    MapUpdateUI(ID_IMAGE_SELECT,
-                [this](CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_viewMode == kModeImage ? 2 : 0); });
+    v.MapUpdateUI(ID_IMAGE_SELECT,
+                  [&v = m_owner](CCmdUI* pCmdUI) { pCmdUI->SetCheck(v.m_viewMode == kModeImage ? 2 : 0); });
     // Command 40008: a test box; checked in the selection modes.
-    MapCommand(ID_EDIT_MODE, [] { AfxMessageBox("TEST"); });
-    MapUpdateUI(ID_EDIT_MODE, [this](CCmdUI* pCmdUI) {
+    v.MapCommand(ID_EDIT_MODE, [] { AfxMessageBox("TEST"); });
+    v.MapUpdateUI(ID_EDIT_MODE, [&v = m_owner](CCmdUI* pCmdUI) {
         const bool selecting =
-            m_viewMode == kModeText || m_viewMode == kModeColumn || m_viewMode == kModeImage;
+            v.m_viewMode == kModeText || v.m_viewMode == kModeColumn || v.m_viewMode == kModeImage;
         pCmdUI->SetCheck(selecting ? 2 : 0);
     });
-    MapCommand(ID_EDIT_CANCEL, &CVrViewerView::OnEditCancel);
-    MapCommand(ID_EDIT_COPY, &CVrViewerView::OnEditCopy);
+    v.MapCommand(ID_EDIT_CANCEL, [&v = m_owner] { v.OnEditCancel(); });
+    v.MapCommand(ID_EDIT_COPY, [&v = m_owner] { v.OnEditCopy(); });
 }
 
 // --------------------------------------------------------------------- modes
@@ -75,7 +77,7 @@ void CVrViewerView::SwitchMode(int mode) {
     SetStatus(vs);
     if (QWidget* w = GetWidget()) {
         const QPoint p = w->mapFromGlobal(QCursor::pos());
-        UpdateCursor(CPoint(p.x(), p.y()));
+        m_pointer.UpdateCursor(CPoint(p.x(), p.y()));
     }
 }
 
@@ -177,7 +179,7 @@ bool ViewSelection::Open(int page) {
     } catch (...) {
         // A page that cannot be interpreted has nothing to select.
         engine.SetRange(-1, -1);
-        m_owner.StopDrag();
+        m_owner.m_pointer.StopDrag();
         segment = -1;
         return false;
     }

@@ -27,6 +27,8 @@ public:
     ViewSelection(const ViewSelection&) = delete;
     ViewSelection& operator=(const ViewSelection&) = delete;
 
+    // The mode commands, Copy and Cancel, and their states.
+    void MapCommands();
     // Opens the engine on page; false (the drag stopped, no selection) when
     // the page cannot be interpreted.
     bool Open(int page);

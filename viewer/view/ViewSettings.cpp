@@ -23,21 +23,23 @@ void WriteInt(const char* section, const char* key, int value) {
 
 }  // namespace
 
-void CVrViewerView::LoadViewSettings() {
-    m_pages->LoadSettings();
-    m_status.DispMag = ReadInt(kDisplay, "DispMag", 10000);
-    m_status.DispMagSpec = ReadInt(kDisplay, "DispMagSpec", 0);
-    m_margin.dispMag = ReadInt(kDisplay, "MarginDispMag", 0);
-    m_status.showMainToolbar = m_band.setting = ReadInt(kDisplay, "ShowMainToolbar", 1) ? 1 : 0;
-    m_status.scrollBarFlags = 3;
+void ViewPreferences::Load() {
+    CVrViewerView& v = m_owner;
+    v.m_pages->LoadSettings();
+    v.m_status.DispMag = ReadInt(kDisplay, "DispMag", 10000);
+    v.m_status.DispMagSpec = ReadInt(kDisplay, "DispMagSpec", 0);
+    v.m_margin.dispMag = ReadInt(kDisplay, "MarginDispMag", 0);
+    v.m_status.showMainToolbar = v.m_band.setting = ReadInt(kDisplay, "ShowMainToolbar", 1) ? 1 : 0;
+    v.m_status.scrollBarFlags = 3;
 }
 
-void CVrViewerView::SaveViewSettingsToRegistry() {
-    m_pages->SaveSettings();
-    WriteInt(kDisplay, "DispMag", m_status.DispMag);
-    WriteInt(kDisplay, "DispMagSpec", m_status.DispMagSpec);
-    WriteInt(kDisplay, "MarginDispMag", m_margin.dispMag);
-    if (m_pages->KeepsToolbarSetting()) WriteInt(kDisplay, "ShowMainToolbar", m_band.setting ? 1 : 0);
+void ViewPreferences::Save() {
+    const CVrViewerView& v = m_owner;
+    v.m_pages->SaveSettings();
+    WriteInt(kDisplay, "DispMag", v.m_status.DispMag);
+    WriteInt(kDisplay, "DispMagSpec", v.m_status.DispMagSpec);
+    WriteInt(kDisplay, "MarginDispMag", v.m_margin.dispMag);
+    if (v.m_pages->KeepsToolbarSetting()) WriteInt(kDisplay, "ShowMainToolbar", v.m_band.setting ? 1 : 0);
 }
 
 void DviPages::LoadSettings() {

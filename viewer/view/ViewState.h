@@ -1,5 +1,5 @@
-// Parts of the page view's state, each kept by the view as one member: the
-// highlight words (with their drawing helpers) and the pointer.
+// The DVI pages' highlight words, kept by DviPages, with their drawing
+// helpers.
 #pragma once
 
 #include <cstdint>
@@ -31,15 +31,3 @@ void RemoveHighlightOverlaps(std::vector<std::vector<RECT>>& entries);
 void RedrawHitCharacters(CDC& dc, VrDvi* reader, VrDviDrawer& drawer,
                          const std::vector<VrDviSearch::CharRecord>& chars, COLORREF colour, int weight,
                          int ox, int oy);
-
-// The pointer and the keyboard.
-struct PointerState {
-    CPoint pressPoint{0, 0};
-    CPoint pressPagePoint{0, 0};
-    int buttonDown = 0;
-    int contextMenuActive = 0;
-    int scrollDirection = 0;
-    int wheelRest = 0;
-    UINT lastKeyDown = 0;
-    UINT cursorId = 0;
-};

@@ -45,18 +45,16 @@ CVrViewerView::CVrViewerView() {
     AfxRegisterViewerStrings();
     MapNavigationCommands();
     m_pMsgReceiver = std::make_unique<CMsgReceiverWnd>(this);
-    MapInputCommands();
-    MapKeyboardCommands();
-    MapSelectionCommands();
-    MapSearchCommands();
-    MapNoteCommands();
-    MapToolbarCommands();
+    PagePointer::RegisterResources();
+    m_sel.MapCommands();
+    m_search.MapCommands();
+    m_notes.MapCommands();
+    m_band.MapCommands();
     MapPrintCommands();
     MapLayoutCommands();
-    MapOptionsCommands();
-    MapDocInfoCommands();
+    m_prefs.MapCommands();
     MapFileCommands();
-    LoadViewSettings();
+    m_prefs.Load();
     if (!DrawerSetting()) AfxShowMessageBox(nullptr, AfxLoadString(IDS_VIEW_MEMORY_LACKING), nullptr, MB_SYSTEMMODAL);
 }
 
@@ -64,7 +62,7 @@ CVrViewerView::~CVrViewerView() {
     m_pMsgReceiver.reset();
     m_margin.CloseDialog();
     m_pageTip.Destroy();
-    SaveViewSettingsToRegistry();
+    m_prefs.Save();
     m_alive.reset();
     CloseNoteWindow();
     if (m_thumbs.view) m_thumbs.view->DetachVrView();
@@ -106,7 +104,7 @@ void CVrViewerView::SetDocType(int type) {
     m_pages = MakePageSet(type, *this);
     RequestCommandStates();
     // The program that opens web links (used by the link commands).
-    m_browserPath = "xdg-open";
+    m_links.browserPath = "xdg-open";
     m_pages->Start();
 }
 
@@ -118,7 +116,7 @@ void CVrViewerView::OnInitialUpdate() {
     // The first-run step belongs to the first document of a run only.
     if (auto* app = CVrViewerAppBase::Get(); app && app->m_firstRun) {
         app->m_firstRun = 0;
-        FinishFirstRun();
+        m_prefs.FinishFirstRun();
     }
 }
 
@@ -287,8 +285,8 @@ void CVrViewerView::SetInitialViewStatus(const InitialViewRequest& request) {
     if (!UiDispatcher::IsUiThread()) return PostToUi([this, request] { SetInitialViewStatus(request); });
     if (!GetDocument() || m_initialStatusApplied) return;
     m_initialStatusApplied = 1;
-    m_request = request;
-    m_highlights.page = -1;  // the words may be new
+    m_links.request = request;
+    m_pages->ForgetHighlights();  // the words may be new
     ViewStatus vs;
     GetViewStatus(vs);
     if (request.dispMag > 0) {
@@ -307,44 +305,12 @@ void CVrViewerView::SetInitialViewStatus(const InitialViewRequest& request) {
     if (request.glassEnabled >= 0) vs.glassEnabled = m_status.glassEnabled = request.glassEnabled;
     SetStatus(vs);
     ShowScrollBar();
-    FindInitialViewTarget();
+    m_links.FindInitialTarget();
     // Outside a browser the layout bar comes back as it was left.
     if (LayoutBarHost* frame = LayoutBarHostOf(GetParentFrame()); !frame || !frame->IsInPlaceFrame()) {
         m_layoutBar.Load();
         if (m_layoutBar.status.show) m_layoutBar.Reset();
     }
-}
-
-void CVrViewerView::TargetPosition(ViewStatus& vs) {
-    const InitialViewRequest& r = m_request;
-    const int absent = -134217726;
-    if (r.targetX >= absent) vs.scrollX = r.targetX;
-    else if (r.targetXsp >= absent)
-        vs.scrollX = int(m_status.resolutionX * double(r.targetXsp) * vs.DispMag * 2.111358663691712e-15);
-    else
-        vs.scrollX = m_status.originX;
-    if (r.targetY >= absent) vs.scrollY = r.targetY;
-    else if (r.targetYsp >= absent)
-        vs.scrollY = int(m_status.resolutionY * double(r.targetYsp) * vs.DispMag * 2.111358663691712e-15);
-    else
-        vs.scrollY = m_status.originY;
-}
-
-void CVrViewerView::ShowInitialPage(int page, const String8& tag, bool toolbarRefresh) {
-    m_initialViewEstablished = 1;
-    ViewStatus vs;
-    GetViewStatus(vs);
-    m_status.page = -1;
-    vs.page = page;
-    TargetPosition(vs);
-    vs.targetName = tag;
-    SetStatus(vs);
-    if (toolbarRefresh) UpdateToolbarStatus();
-}
-
-void CVrViewerView::FindInitialViewTarget() {
-    if (!GetDocument() || !m_initialStatusApplied || m_initialViewEstablished) return;
-    m_pages->FindInitialViewTarget();
 }
 
 void CVrViewerView::RedrawIfAwaitedFile(const String8& address) {
@@ -468,7 +434,7 @@ int CVrViewerView::SetRetrievingStatus() {
     std::fill(m_partFlags, m_partFlags + kPartFlagCount, 1);
     m_initialStatusApplied = 0;
     m_initialViewEstablished = 0;
-    m_tagShown = 0;
+    m_links.tagShown = 0;
     m_status.page = -1;
     if (!m_frameMessage.IsEmpty()) SetFrameMessage(CString());
     SetStatusText("Retrieving...");

@@ -27,7 +27,9 @@
 #include "viewer/view/LayoutBar.h"
 #include "viewer/view/Magnifier.h"
 #include "viewer/view/MarginAdjust.h"
+#include "viewer/view/PageLinks.h"
 #include "viewer/view/PageNotes.h"
+#include "viewer/view/PagePointer.h"
 #include "viewer/view/PageSet.h"
 #include "viewer/view/PageThumbnails.h"
 #include "viewer/view/PageTip.h"
@@ -35,6 +37,7 @@
 #include "viewer/view/ToolbarBand.h"
 #include "viewer/view/PageSurface.h"
 #include "viewer/view/ViewHistory.h"
+#include "viewer/view/ViewPreferences.h"
 #include "viewer/view/ViewSearch.h"
 #include "viewer/view/ViewSelection.h"
 #include "viewer/view/ViewState.h"
@@ -87,8 +90,6 @@ public:
     // ---- painting ----
     void OnPaint() override;
     void OnDraw(CDC* pDC) override;
-    // The rectangles (page pixels) of each slot, as last computed.
-    const std::vector<std::vector<RECT>>& GetHighlightRects() const { return m_highlights.rects; }
 
     // ---- page count and initial view ----
     void SetPageCount(int count) override;
@@ -97,14 +98,9 @@ public:
     int GetPage() const { return m_status.page; }
     int GetScrollStepsDivisor() const { return m_scrollSteps; }
     void SetInitialViewStatus(const InitialViewRequest& request) override;
-    void FindInitialViewTarget();
     void RedrawIfAwaitedFile(const String8& address) override;
-    // A link to this view's document, handed over (ViewHyperlink.cpp): its
-    // parameters are applied and its target found afresh.
-    void TakeHyperlink(const char* url);
-    // Follows a link address that no view took: out to the browser program,
-    // or after a question (LinkLauncher.h); false when it was not started.
-    bool LaunchLink(const std::string& address);
+    // The initial view and links (PageLinks.h).
+    PageLinks& Links() { return m_links; }
     void SetLoadingComplete(int complete) override { m_loadingComplete = complete; }
     int IsInitialViewEstablished() const { return m_initialViewEstablished; }
 
@@ -156,11 +152,8 @@ public:
     BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) override;
     void OnKillFocus(CWnd* pNewWnd) override;
     BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) override;
-    // Page-bitmap coordinates of a client point.
-    CPoint PagePoint(CPoint client) const;
-    int GetScrollDirection() const { return m_pointer.scrollDirection; }
-    // The cursor role OnSetCursor picked last (a resource or IDC_ id).
-    UINT GetCursorId() const { return m_pointer.cursorId; }
+    // The pointer state and cursor (PagePointer.h).
+    PagePointer& Pointer() { return m_pointer; }
 
     // ---- keyboard ----
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
@@ -177,18 +170,8 @@ public:
     void OnSearch() { m_search.Run(); }
     PageSearch& Search() { return m_search; }
 
-    // ---- view settings ----
-    // The display, glass and zoom values of the settings for the DocType
-    // (at construction, and again when the type becomes TIFF or PostScript).
-    void LoadViewSettings();
-    void SaveViewSettingsToRegistry();
-    // ID_VIEWER_OPTIONS: the preference sheet for this view's document type.
-    void OnViewerOptions();
-    // ID_DOCUMENT_INFO: the document's address, fonts and pictures.
-    void OnDocumentInformation();
-    // Names in the status bar, once per document, the first font that the
-    // page drawer drew without an installed face.
-    void NameFallbackFont(VrDvi& reader);
+    // ---- settings, options and document information (ViewPreferences.h) ----
+    ViewPreferences& Preferences() { return m_prefs; }
 
     // ---- for the document, frames and tests ----
     CDC& GetPageDC() { return m_pageSurface.dc; }
@@ -218,13 +201,6 @@ public:
     // ---- layout bar and thumbnails (LayoutBar.h, PageThumbnails.h) ----
     LayoutBar& Bar() { return m_layoutBar; }
     PageThumbnails& Thumbnails() { return m_thumbs; }
-
-    // ---- position pane, page slider, Ghostscript, first run (ViewLayout.cpp) ----
-    // For a PostScript or PDF document: offers the Ghostscript download when
-    // the library does not load.
-    void CheckGhostscriptInstalled();
-    // Records in the installation's key that the first run is over.
-    void FinishFirstRun();
 
     // ---- notes (PageNotes.h) ----
     PageNotes& Notes() { return m_notes; }
@@ -278,6 +254,9 @@ private:
     friend class LayoutBar;
     friend class PageSearch;
     friend class PageTip;
+    friend class PageLinks;
+    friend class PagePointer;
+    friend class ViewPreferences;
     // What the document's kind does its own way (PageSet.h).
     std::unique_ptr<PageSet> m_pages;
 
@@ -303,37 +282,20 @@ private:
     bool RecreateBitmap(CDC& dc, CBitmap& bitmap, int width, int height, int mono);
     void WriteWaiting(CDC& dc);
     void ForceRedraw();
-    void ShowInitialPage(int page, const String8& tag, bool toolbarRefresh);
-    void TargetPosition(ViewStatus& vs);
     void PaintFrame(CDC& dc, const RECT& area, const ViewStatus& vs, bool cornerAlways);
     // DVI: a document whose reader has a file open (the page count is
     // refreshed); other types: true.
     bool CanShowPages();
     int EnableForDvi(CCmdUI* pCmdUI);
-    void MapInputCommands();
-    void MapKeyboardCommands();
-    void MapSelectionCommands();
-    void MapSearchCommands();
     // Input.
-    void SetViewCursor(UINT id);
-    void UpdateCursor(CPoint client);
     void ShowContextMenu(CPoint client);
-    void FollowDviLink(const String8& reference);
-    int ScrollDirectionAt(CPoint client) const;
-    void SetScrollDirection(int direction);
-    void OnSelectionScrollTimer();
-    void StopDrag();
     void PaintOverlays(CDC& dc, const RECT& area, const ViewStatus& vs);
     void SwitchMode(int mode);
     void MapNavigationCommands();
     void MapPrintCommands();
-    void MapNoteCommands();
     void MapLayoutCommands();
-    void MapOptionsCommands();
-    void MapDocInfoCommands();
     void MapFileCommands();
     void ConnectNavigationControls();
-    void MapToolbarCommands();
 
     PageNotes m_notes{*this};
 
@@ -364,21 +326,19 @@ private:
 
     // Document type data.
     int m_docType = 0;
-    String8 m_browserPath;
-    InitialViewRequest m_request;
-    int m_tagShown = 0;
+    PageLinks m_links{*this};
     // The side file the page waits for (empty: none).
     String8 m_awaitedFile;
-    HighlightState m_highlights;
     std::unique_ptr<CMsgReceiverWnd> m_pMsgReceiver;
     int m_initialUpdateDone = 0;
     // A bitmap to select while a DC's own bitmap is replaced.
     CBitmap m_stockBitmap;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 
-    PointerState m_pointer;
+    PagePointer m_pointer{*this};
     ViewSelection m_sel{*this};
     PageSearch m_search{*this};
+    ViewPreferences m_prefs{*this};
 
     CString m_statusText{"Retrieving..."};
     CString m_frameMessage;

@@ -78,7 +78,7 @@ TEST_F(AddressView, ParametersChooseThePageTheAnchorAndTheWorkspaceColour) {
 TEST_F(AddressView, HighlightWordsArePaintedInTheirSlotsColours) {
     Shown& s = Show(Doc("doc.dvi") + "?hltext=quick&hlcolor=00ff00&hltexti2=LAZY&hlcolori2=0000ff&hltext3=absent");
     EXPECT_EQ(Page(s), 0);
-    const auto& rects = s.view->GetHighlightRects();
+    const auto& rects = s.view->Pages().HighlightRects();
     ASSERT_EQ(rects.size(), 3u);
     EXPECT_EQ(rects[0].size(), 1u) << "quick";
     EXPECT_EQ(rects[1].size(), 1u) << "lazy, found in any case";

@@ -170,7 +170,7 @@ TEST_F(HighlightsAndInfo, HighlightWordsShowInTheGlassOfATexPage) {
     MakeView();
     Open(Dir().string() + "/doc.dvi?hltext=quick&hlcolor=00ff00");
     ASSERT_FALSE(view->GetPageDrawer().IsWinFont());
-    ASSERT_EQ(view->GetHighlightRects()[0].size(), 1u);
+    ASSERT_EQ(view->Pages().HighlightRects()[0].size(), 1u);
     EXPECT_GT(GlassCount(RGB(0, 255, 0)), 30);
     // Without highlight words the glass has none of the colour.
     TearDown();
@@ -194,7 +194,7 @@ TEST_F(HighlightsAndInfo, HighlightWordsShowInTheMonochromeGlassAsAnInvertedBox)
     MakeView();
     Open(Dir().string() + "/doc.dvi?hltext=quick&hlcolor=00ff00");
     ASSERT_EQ(Status().EnableColor, 0);
-    ASSERT_EQ(view->GetHighlightRects()[0].size(), 1u);
+    ASSERT_EQ(view->Pages().HighlightRects()[0].size(), 1u);
     const std::vector<COLORREF> marked = glassPixels();
     TearDown();
     app_->WriteProfileInt(CVrViewerApp::kAppProfile, "MagGlass", "EnableColor", 0);

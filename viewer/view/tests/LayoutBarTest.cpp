@@ -287,7 +287,7 @@ TEST_F(Services, TheGhostscriptCheckAsksAndOpensTheDownloadPageOnlyOnYes) {
     bool loads = false;
     SetGhostscriptProbe([&] { return loads; });
     // A DVI document needs no Ghostscript.
-    view->CheckGhostscriptInstalled();
+    view->Preferences().CheckGhostscriptInstalled();
     EXPECT_TRUE(questions.empty());
 
     view->SetDocType(kDocPs);
@@ -296,12 +296,12 @@ TEST_F(Services, TheGhostscriptCheckAsksAndOpensTheDownloadPageOnlyOnYes) {
     EXPECT_TRUE(started.empty());
 
     answer = IDNO;
-    view->CheckGhostscriptInstalled();
+    view->Preferences().CheckGhostscriptInstalled();
     EXPECT_EQ(questions.size(), 2u);
     EXPECT_TRUE(started.empty());
 
     answer = IDYES;
-    view->CheckGhostscriptInstalled();
+    view->Preferences().CheckGhostscriptInstalled();
     ASSERT_EQ(started.size(), 1u);
     ASSERT_EQ(started[0].size(), 2u);
     EXPECT_EQ(started[0][0], "xdg-open");
@@ -309,11 +309,11 @@ TEST_F(Services, TheGhostscriptCheckAsksAndOpensTheDownloadPageOnlyOnYes) {
 
     // With the library there, nothing is asked.
     loads = true;
-    view->CheckGhostscriptInstalled();
+    view->Preferences().CheckGhostscriptInstalled();
     EXPECT_EQ(questions.size(), 3u);
     // The real library of this machine loads.
     SetGhostscriptProbe(nullptr);
-    view->CheckGhostscriptInstalled();
+    view->Preferences().CheckGhostscriptInstalled();
     EXPECT_EQ(questions.size(), 3u);
     view->SetDocType(kDocDvi);
 }
@@ -336,7 +336,7 @@ TEST_F(Services, TheFirstRunIsRecordedInTheUsersStore) {
     // Without the installation's key nothing is made.
     ASSERT_TRUE(reg.DeleteValue(sys::RegRoot::LocalMachine, CVrViewerApp::kInstallKey, "FirstRunning"));
     ASSERT_TRUE(reg.DeleteKey(sys::RegRoot::LocalMachine, CVrViewerApp::kInstallKey));
-    view->FinishFirstRun();
+    view->Preferences().FinishFirstRun();
     EXPECT_FALSE(reg.KeyExists(sys::RegRoot::LocalMachine, CVrViewerApp::kInstallKey));
 }
 

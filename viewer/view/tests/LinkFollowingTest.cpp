@@ -157,7 +157,7 @@ TEST_F(LinkFollowing, EveryLinkGoesOutOrAsksThroughTheOneLauncher) {
             if (!c.asks && reply == IDNO) continue;
             messages.clear();
             answer = reply;
-            const bool started = c.from->view->LaunchLink(c.address);
+            const bool started = c.from->view->Links().Launch(c.address);
             EXPECT_EQ(messages.size(), c.asks ? 1u : 0u);
             if (c.asks) {
                 ASSERT_FALSE(messages.empty());

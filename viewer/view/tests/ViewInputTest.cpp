@@ -368,7 +368,7 @@ TEST_F(PageInput, ClicksFollowLinksAndTheGlassTakesTheClickElsewhere) {
     ASSERT_FALSE(link.isEmpty());
     // The link cursor over it, the glass cursor beside it.
     Move(link.center());
-    EXPECT_EQ(view->GetCursorId(), IDC_VIEW_LINK);
+    EXPECT_EQ(view->Pointer().cursorId, IDC_VIEW_LINK);
     // A click on the tag link shows the anchor's page; Back returns.
     QTest::mouseClick(W(), Qt::LeftButton, Qt::NoModifier, link.center());
     EXPECT_EQ(Status().page, 2);
@@ -409,7 +409,7 @@ TEST_F(PageInput, ADragSelectsWordsAndCopyPutsTheirText) {
     ASSERT_FALSE(beta.isEmpty());
     ASSERT_FALSE(gamma.isEmpty());
     Move(beta.center());
-    EXPECT_EQ(view->GetCursorId(), UINT(IDC_IBEAM));
+    EXPECT_EQ(view->Pointer().cursorId, UINT(IDC_IBEAM));
     Drag(QPoint(beta.left() + 1, beta.center().y()), QPoint(gamma.right() - 1, gamma.center().y()));
     EXPECT_FALSE(view->Selection().engine.IsEmpty());
     ASSERT_TRUE(PumpUntilQueuedRan());
@@ -456,17 +456,17 @@ TEST_F(PageInput, ADragBelowTheWindowCarriesTheSelectionOntoTheNextPage) {
     QTest::mousePress(W(), Qt::LeftButton, Qt::NoModifier, QPoint(gamma.left() + 1, gamma.center().y()));
     // Above the window on the anchor page: it scrolls to the top and stays.
     Move(QPoint(200, -20));
-    EXPECT_EQ(view->GetScrollDirection(), 2);
+    EXPECT_EQ(view->Pointer().scrollDirection, 2);
     ASSERT_TRUE(PumpUntil([&] { return Status().scrollY == 0; }));
     ASSERT_TRUE(PumpUntilQueuedRan());
     EXPECT_EQ(Status().page, 0);
     EXPECT_EQ(view->Selection().segment, 0);
     // Below the window: down to the page's foot, then onto page 2.
     Move(QPoint(200, kHeight + 20));
-    EXPECT_EQ(view->GetScrollDirection(), 4);
+    EXPECT_EQ(view->Pointer().scrollDirection, 4);
     ASSERT_TRUE(PumpUntil([&] { return Status().page == 1; }));
     Move(QPoint(400, 200));
-    EXPECT_EQ(view->GetScrollDirection(), 0);
+    EXPECT_EQ(view->Pointer().scrollDirection, 0);
     QTest::mouseRelease(W(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 200));
     EXPECT_EQ(view->Selection().segment, 1);
     EXPECT_EQ(view->Selection().firstPage, 0);

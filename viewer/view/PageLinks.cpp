@@ -1,0 +1,69 @@
+// The page view's initial view and its DVI links (PageLinks.h).
+#include "viewer/view/PageLinks.h"
+
+#include "dvilib/VrDvi.h"
+#include "viewer/document/VrViewerDoc.h"
+#include "viewer/view/ViewInput.h"
+#include "viewer/view/VrViewerView.h"
+
+void PageLinks::TargetPosition(ViewStatus& vs) {
+    const ViewStatus& status = m_owner.m_status;
+    const InitialViewRequest& r = request;
+    const int absent = -134217726;
+    if (r.targetX >= absent) vs.scrollX = r.targetX;
+    else if (r.targetXsp >= absent)
+        vs.scrollX = int(status.resolutionX * double(r.targetXsp) * vs.DispMag * 2.111358663691712e-15);
+    else
+        vs.scrollX = status.originX;
+    if (r.targetY >= absent) vs.scrollY = r.targetY;
+    else if (r.targetYsp >= absent)
+        vs.scrollY = int(status.resolutionY * double(r.targetYsp) * vs.DispMag * 2.111358663691712e-15);
+    else
+        vs.scrollY = status.originY;
+}
+
+void PageLinks::ShowInitialPage(int page, const String8& tag, bool toolbarRefresh) {
+    CVrViewerView& v = m_owner;
+    v.m_initialViewEstablished = 1;
+    ViewStatus vs;
+    v.GetViewStatus(vs);
+    v.m_status.page = -1;
+    vs.page = page;
+    TargetPosition(vs);
+    vs.targetName = tag;
+    v.SetStatus(vs);
+    if (toolbarRefresh) v.UpdateToolbarStatus();
+}
+
+void PageLinks::FindInitialTarget() {
+    CVrViewerView& v = m_owner;
+    if (!v.GetDocument() || !v.m_initialStatusApplied || v.m_initialViewEstablished) return;
+    v.m_pages->FindInitialViewTarget();
+}
+
+void PageLinks::FollowDvi(const String8& reference) {
+    CVrViewerView& v = m_owner;
+    const std::string target = reference.IsNull() ? std::string() : reference.c_str();
+    if (target.empty()) return;
+    VrDvi* reader = v.Reader();
+    if (target[0] == '#' && reader) {
+        const String8 tag(target.c_str() + 1);
+        const int p = reader->FindTagPage(tag);
+        if (p >= 0) {
+            ViewStatus vs;
+            v.GetViewStatus(vs);
+            v.m_history.Update();
+            v.m_history.Push();
+            vs.page = p;
+            vs.targetName = tag;
+            v.SetStatus(vs);
+            v.UpdateToolbarStatus();
+            return;
+        }
+    }
+    CVrViewerDoc* doc = v.GetDocument();
+    const std::string base = doc && !doc->GetAddress().IsNull() ? doc->GetAddress().c_str() : "";
+    const std::string address = viewinput::LinkAddress(target, base);
+    if (v.OfferHyperlinkToViews(String8(address.c_str()))) return;
+    Launch(viewinput::BrowserAddress(address, v.m_status.page + 1));
+}
