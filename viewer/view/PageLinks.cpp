@@ -24,7 +24,7 @@ void PageLinks::TargetPosition(ViewStatus& vs) {
 
 void PageLinks::ShowInitialPage(int page, const String8& tag, bool toolbarRefresh) {
     CVrViewerView& v = m_owner;
-    v.m_initialViewEstablished = 1;
+    v.m_load.initialViewEstablished = 1;
     ViewStatus vs;
     v.GetViewStatus(vs);
     v.m_status.page = -1;
@@ -37,7 +37,7 @@ void PageLinks::ShowInitialPage(int page, const String8& tag, bool toolbarRefres
 
 void PageLinks::FindInitialTarget() {
     CVrViewerView& v = m_owner;
-    if (!v.GetDocument() || !v.m_initialStatusApplied || v.m_initialViewEstablished) return;
+    if (!v.GetDocument() || !v.m_load.initialStatusApplied || v.m_load.initialViewEstablished) return;
     v.m_pages->FindInitialViewTarget();
 }
 

@@ -43,7 +43,7 @@ const std::vector<std::vector<RECT>>& PageSet::HighlightRects() const {
 }
 
 void PageSet::PageCountChanged(int, int) {
-    if (!m_view.m_initialViewEstablished) m_view.m_links.FindInitialTarget();
+    if (!m_view.m_load.initialViewEstablished) m_view.m_links.FindInitialTarget();
 }
 
 // --------------------------------------------------------------------- DVI
@@ -65,18 +65,18 @@ void DviPages::SetStatus(ViewStatus& vs) {
     const StatusChange c = StatusChange::Between(old, s);
 
     if ((c.zoom || c.size || area.tooLarge) && !MakePageBitmap(area.tooLarge)) return;
-    if (c.glass && s.glassEnabled && !v.m_drawerReleased) MakeGlassBitmap();
+    if (c.glass && s.glassEnabled && !v.m_load.drawerReleased) MakeGlassBitmap();
     const bool hasTarget = !vs.targetName.IsNull() && vs.targetName.GetLength() > 0;
     const bool drewPage = c.zoom || c.size || c.margins || c.page || c.depth || hasTarget;
     const bool timerNeeded = drewPage && DrawPage(*reader, hasTarget ? vs.targetName : String8(), hasTarget);
-    if ((c.glass || c.margins || c.page || c.glassDepth) && s.glassEnabled && !v.m_drawerReleased) {
+    if ((c.glass || c.margins || c.page || c.glassDepth) && s.glassEnabled && !v.m_load.drawerReleased) {
         // The magnifier's page is drawn when the glass is next shown.
         v.m_glass.surface.drawer.Close();
         v.m_glass.surface.SetPartsDone();
         v.m_glass.stale = 1;
         if (v.m_glass.shown) PrepareGlass();
     }
-    if (timerNeeded && v.m_windowCreated) StartPartsTimer();
+    if (timerNeeded && v.m_load.windowCreated) StartPartsTimer();
     if (hasTarget && v.m_pageSurface.drawer.IsTagFound()) ScrollToTarget(area);
     if (drewPage || c.scroll || c.workspace || c.bars) v.Invalidate(FALSE);
     v.SetScrollBars(old, false);
@@ -128,7 +128,7 @@ DviPages::Area DviPages::SizeSurfaces(ViewStatus& vs, const ViewStatus& old) {
     s.paper.GetWidth(&paperW);
     s.paper.GetHeight(&paperH);
     Area area;
-    if (!v.m_windowCreated) {
+    if (!v.m_load.windowCreated) {
         s.DispMag = ClampDispMag(vs.DispMag);
     } else {
         if (old.scrollBarFlags != s.scrollBarFlags || old.showToolbar != s.showToolbar ||
@@ -148,7 +148,7 @@ DviPages::Area DviPages::SizeSurfaces(ViewStatus& vs, const ViewStatus& old) {
     area.tooLarge = newW < 0 || newH < 0;
     s.pageWidth = std::max(0, newW);
     s.pageHeight = std::max(0, newH);
-    if (v.m_windowCreated)
+    if (v.m_load.windowCreated)
         v.ApplyScrollPosition(vs, area.width, area.height);
     else
         s.scrollX = vs.scrollX, s.scrollY = vs.scrollY;
@@ -161,7 +161,7 @@ DviPages::Area DviPages::SizeSurfaces(ViewStatus& vs, const ViewStatus& old) {
 
 bool DviPages::MakePageBitmap(bool tooLarge) {
     CVrViewerView& v = m_view;
-    if (!v.m_drawerReleased && !tooLarge && RecreateSurfaceBitmap(v.m_pageSurface, 0)) return true;
+    if (!v.m_load.drawerReleased && !tooLarge && RecreateSurfaceBitmap(v.m_pageSurface, 0)) return true;
     v.m_pageSurface.drawer.Close();
     CString text;
     AfxFormatString1(text, IDS_VIEW_NO_MEMORY_FOR, "'hPageBitmap'");
@@ -194,14 +194,14 @@ bool DviPages::DrawPage(ViewerDvi& reader, const String8& target, bool hasTarget
     PageSurface& surface = v.m_pageSurface;
     m_failedPage = -1;
     const int page = v.m_status.page;
-    if (!v.m_initialViewEstablished || page < 0 || page >= v.m_pageCount) {
+    if (!v.m_load.initialViewEstablished || page < 0 || page >= v.m_pageCount) {
         StartSurface(surface, nullptr, target);
         v.WriteWaiting(surface.dc);
         return false;
     }
     if (!StartSurface(surface, &reader, target)) return false;
     v.m_prefs.NameFallbackFont(reader);
-    if (v.m_windowCreated && !hasTarget) {
+    if (v.m_load.windowCreated && !hasTarget) {
         // No blank page: it first shows when its text is drawn or a frame
         // has passed; slices under the timer draw the rest.
         DrawTextSlice(surface, kFrame);
@@ -249,32 +249,32 @@ void DviPages::FindInitialViewTarget() {
     if (!reader) return;
     const bool hasTag = r.targetTag.GetLength() > 0;
     const int pages = reader->GetNPage();
-    const bool complete = v.m_loadingComplete || reader->GetMode() != ModeScanning;
+    const bool complete = v.m_load.loadingComplete || reader->GetMode() != ModeScanning;
     if (!hasTag) {
         if (r.firstPage < 0 && pages > 0) v.m_links.ShowInitialPage(0, String8(), true);
     } else if (int p = reader->FindTagPage(r.targetTag); p >= 0 && p < pages) {
         v.m_links.ShowInitialPage(p, r.targetTag, true);
     }
-    if (!v.m_initialViewEstablished && r.firstPage >= 0 && r.firstPage < pages) {
+    if (!v.m_load.initialViewEstablished && r.firstPage >= 0 && r.firstPage < pages) {
         // With a tag still to come the page is shown once and kept.
         if (!hasTag) {
             v.m_links.ShowInitialPage(r.firstPage, String8(), true);
         } else if (!v.m_links.tagShown) {
             v.m_links.tagShown = 1;
             v.m_links.ShowInitialPage(r.firstPage, String8(), true);
-            v.m_initialViewEstablished = 0;
+            v.m_load.initialViewEstablished = 0;
         }
         if (hasTag && complete) {
-            v.m_initialViewEstablished = 1;
+            v.m_load.initialViewEstablished = 1;
             AfxShowMessageBox(&v, AfxLoadString(IDS_VIEW_LINK_MISSING),
                               AfxLoadString(IDS_VIEW_LINK_MISSING_CAPTION), MB_OK);
         }
     }
-    if (!v.m_initialViewEstablished && complete && pages > 0) v.m_links.ShowInitialPage(0, String8(), true);
+    if (!v.m_load.initialViewEstablished && complete && pages > 0) v.m_links.ShowInitialPage(0, String8(), true);
 }
 
 void DviPages::PageCountChanged(int previous, int count) {
-    if (!m_view.m_initialViewEstablished) return PageSet::PageCountChanged(previous, count);
+    if (!m_view.m_load.initialViewEstablished) return PageSet::PageCountChanged(previous, count);
     // The paper may follow from the document's end, now known: the same
     // record redraws nothing unless the page size changed.
     ViewStatus vs;
@@ -317,10 +317,10 @@ void ImagePages::FindInitialViewTarget() {
 
 void ImagePages::PageCountChanged(int previous, int count) {
     CVrViewerView& v = m_view;
-    if (v.m_initialViewEstablished &&
+    if (v.m_load.initialViewEstablished &&
         (count < previous || (previous <= v.m_status.page && v.m_status.page < count)))
         v.ForceRedraw();
-    if (!v.m_initialViewEstablished) v.m_links.FindInitialTarget();
+    if (!v.m_load.initialViewEstablished) v.m_links.FindInitialTarget();
 }
 
 bool ImagePages::Paint(CDC& dc, const RECT& area, const ViewStatus& vs) {
@@ -358,7 +358,7 @@ void ImagePages::SetStatus(ViewStatus& vs) {
     v.m_status.originY = vs.originY;
     v.m_status.workspaceColor = vs.workspaceColor;
     int W = 0, H = 0;
-    if (v.m_windowCreated) {
+    if (v.m_load.windowCreated) {
         if (old.scrollBarFlags != v.m_status.scrollBarFlags) v.ShowScrollBar();
         RECT area;
         v.GetPageAreaRect(&area);
@@ -366,7 +366,7 @@ void ImagePages::SetStatus(ViewStatus& vs) {
         H = area.bottom - v.m_status.topOffset;
     }
     SizePage(vs, old, W, H);
-    if (v.m_windowCreated)
+    if (v.m_load.windowCreated)
         v.ApplyScrollPosition(vs, W, H);
     else
         v.m_status.scrollX = vs.scrollX, v.m_status.scrollY = vs.scrollY;
@@ -395,7 +395,7 @@ void TiffPages::TakePage(const ViewStatus& vs) {
     v.m_status.tiffWidth = v.m_status.tiffHeight = 0;
     CVrViewerDoc* doc = v.GetDocument();
     const String8 file = doc ? doc->GetTempFileName() : String8();
-    if (!v.m_initialViewEstablished || v.m_status.page >= v.m_pageCount || file.IsNull()) return;
+    if (!v.m_load.initialViewEstablished || v.m_status.page >= v.m_pageCount || file.IsNull()) return;
     if (TIFF* tif = TIFFOpen(file.c_str(), "r")) {
         uint32_t w = 0, h = 0;
         if (TIFFSetDirectory(tif, tdir_t(v.m_status.page)) && TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) &&
@@ -411,7 +411,7 @@ void TiffPages::TakePage(const ViewStatus& vs) {
 
 void TiffPages::SizePage(const ViewStatus& vs, const ViewStatus&, int W, int H) {
     ViewStatus& s = m_view.m_status;
-    s.DispMag = m_view.m_windowCreated
+    s.DispMag = m_view.m_load.windowCreated
                     ? FitDispMagTiff(s.DispMagSpec, vs.DispMag, s.tiffWidth, s.tiffHeight, W, H)
                     : ClampDispMag(vs.DispMag);
     s.pageWidth = int(s.DispMag * double(s.tiffWidth) * 0.0001 + 0.5);
@@ -427,7 +427,7 @@ void TiffPages::LoadImage(const StatusChange& c) {
         const int bits = reinterpret_cast<const BITMAPINFOHEADER*>(m_imageInfo.data())->biBitCount;
         sameImage = bits == 32 || (bits == 1 && v.m_status.DispMag >= 10000);
     }
-    const bool pageValid = v.m_initialViewEstablished && v.m_status.page < v.m_pageCount;
+    const bool pageValid = v.m_load.initialViewEstablished && v.m_status.page < v.m_pageCount;
     CVrViewerDoc* doc = v.GetDocument();
     const String8 file = doc ? doc->GetTempFileName() : String8();
     if (!(c.zoom || c.rotation || c.page) || sameImage || !pageValid || file.IsNull()) return;
@@ -452,7 +452,7 @@ void TiffPages::LoadImage(const StatusChange& c) {
 }
 
 bool TiffPages::Repaints(const StatusChange& c) const {
-    return c.zoom || c.rotation || c.page || c.workspace || c.bars || (m_view.m_windowCreated && c.scroll);
+    return c.zoom || c.rotation || c.page || c.workspace || c.bars || (m_view.m_load.windowCreated && c.scroll);
 }
 
 CString TiffPages::NoImageText() const {

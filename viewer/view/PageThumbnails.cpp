@@ -73,8 +73,8 @@ void PageThumbnails::BuildTable() {
 }
 
 bool PageThumbnails::Ready() const {
-    return !table.empty() && m_owner.m_windowCreated && !m_owner.m_pages->Rendering() &&
-           !m_owner.m_drawerReleased;
+    return !table.empty() && m_owner.m_load.windowCreated && !m_owner.m_pages->Rendering() &&
+           !m_owner.m_load.drawerReleased;
 }
 
 const BITMAPINFO* PageThumbnails::Info() const {
@@ -83,7 +83,7 @@ const BITMAPINFO* PageThumbnails::Info() const {
 
 int PageThumbnails::Create(int page) {
     CVrViewerDoc* doc = m_owner.GetDocument();
-    if (!doc || m_owner.m_drawerReleased || page < 0 || page >= int(table.size())) return 0;
+    if (!doc || m_owner.m_load.drawerReleased || page < 0 || page >= int(table.size())) return 0;
     const PageSizeEntry e = table[size_t(page)];
     if (e.width <= 0 || e.height <= 0) return 0;
     return m_owner.m_pages->CreateThumbnail(page);

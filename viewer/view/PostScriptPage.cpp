@@ -236,7 +236,7 @@ void PsPages::SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H
     if (!(v.m_status.DispMagSpec != old.DispMagSpec || v.m_status.DispMag != old.DispMag ||
           v.m_status.GSScreenBitsPerPixel != old.GSScreenBitsPerPixel || v.m_status.page != old.page ||
           boxChanged) ||
-        !v.m_initialViewEstablished || v.m_status.page < 0 || v.m_status.page >= v.m_pageCount ||
+        !v.m_load.initialViewEstablished || v.m_status.page < 0 || v.m_status.page >= v.m_pageCount ||
         file.GetLength() == 0)
         return;
     CWaitCursor wait;

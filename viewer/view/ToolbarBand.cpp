@@ -85,7 +85,7 @@ void CVrViewerView::RequestCommandStates() {
 
 QString ToolbarBand::PageBoxText() const {
     const CVrViewerView& v = m_owner;
-    return v.m_initialViewEstablished ? QString::asprintf("%d/%d", v.m_status.page + 1, v.m_pageCount)
+    return v.m_load.initialViewEstablished ? QString::asprintf("%d/%d", v.m_status.page + 1, v.m_pageCount)
                                       : QString::asprintf("?/%d", v.m_pageCount);
 }
 

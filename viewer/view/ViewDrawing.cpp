@@ -102,15 +102,15 @@ void DviPages::FlushPageRepaint() {
 
 void DviPages::PrepareGlass() {
     CVrViewerView& v = m_view;
-    if (!v.m_glass.stale || !v.m_status.glassEnabled || v.m_drawerReleased) return;
+    if (!v.m_glass.stale || !v.m_status.glassEnabled || v.m_load.drawerReleased) return;
     v.m_glass.stale = 0;
     ViewerDvi* reader = v.Reader();
     const bool pageValid =
-        reader && v.m_initialViewEstablished && v.m_status.page >= 0 && v.m_status.page < v.m_pageCount;
+        reader && v.m_load.initialViewEstablished && v.m_status.page >= 0 && v.m_status.page < v.m_pageCount;
     if (!StartSurface(v.m_glass.surface, pageValid ? reader : nullptr, String8())) return;
     // Shown now: its text at once, its pictures under the timer.
     DrawTextSlice(v.m_glass.surface, Clock::duration::max());
-    if (v.m_windowCreated && !v.m_glass.surface.PartsDone()) StartPartsTimer();
+    if (v.m_load.windowCreated && !v.m_glass.surface.PartsDone()) StartPartsTimer();
 }
 
 void DviPages::DrawPictures(PageSurface& surface, int& pictureDrawn, int& reachedEnd) {

@@ -58,8 +58,8 @@ int ShowHyperlinkEnumProc(HyperlinkRequest& request) {
 void PageLinks::Take(const char* url) {
     CVrViewerView& v = m_owner;
     // The view applies the link's parameters and finds its target afresh.
-    v.m_initialStatusApplied = 0;
-    v.m_initialViewEstablished = 0;
+    v.m_load.initialStatusApplied = 0;
+    v.m_load.initialViewEstablished = 0;
     tagShown = 0;
     if (CVrViewerDoc* doc = v.GetDocument()) doc->TakeHyperlink(String8(url));
     v.UpdateToolbarStatus();

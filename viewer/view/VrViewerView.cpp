@@ -110,9 +110,9 @@ void CVrViewerView::SetDocType(int type) {
 
 void CVrViewerView::OnInitialUpdate() {
     if (!UiDispatcher::IsUiThread()) return PostToUi([this] { OnInitialUpdate(); });
-    if (m_initialUpdateDone) return;
+    if (m_load.initialUpdateDone) return;
     CView::OnInitialUpdate();
-    m_initialUpdateDone = 1;
+    m_load.initialUpdateDone = 1;
     // The first-run step belongs to the first document of a run only.
     if (auto* app = CVrViewerAppBase::Get(); app && app->m_firstRun) {
         app->m_firstRun = 0;
@@ -190,7 +190,7 @@ void CVrViewerView::ApplyScrollPosition(ViewStatus& vs, int W, int H) {
 }
 
 void CVrViewerView::SetScrollBars(const ViewStatus& old, bool force) {
-    if (!m_windowCreated || !m_controls || !m_status.scrollBarFlags) return;
+    if (!m_load.windowCreated || !m_controls || !m_status.scrollBarFlags) return;
     RECT area;
     GetPageAreaRect(&area);
     if (force || m_status.pageWidth != old.pageWidth || m_status.scrollX != old.scrollX ||
@@ -259,7 +259,7 @@ void CVrViewerView::SetPageCount(int count) {
     const int previous = m_pageCount;
     m_pageCount = count;
     m_scrollSteps = ScrollStepsDivisor(count, m_scrollSteps);
-    if (m_windowCreated && m_status.scrollBarFlags && m_controls) {
+    if (m_load.windowCreated && m_status.scrollBarFlags && m_controls) {
         RECT area;
         GetPageAreaRect(&area);
         const BarValues v = VerticalBar(m_status.pageHeight, count, area.bottom - area.top,
@@ -283,8 +283,8 @@ void CVrViewerView::ForceRedraw() {
 
 void CVrViewerView::SetInitialViewStatus(const InitialViewRequest& request) {
     if (!UiDispatcher::IsUiThread()) return PostToUi([this, request] { SetInitialViewStatus(request); });
-    if (!GetDocument() || m_initialStatusApplied) return;
-    m_initialStatusApplied = 1;
+    if (!GetDocument() || m_load.initialStatusApplied) return;
+    m_load.initialStatusApplied = 1;
     m_links.request = request;
     m_pages->ForgetHighlights();  // the words may be new
     ViewStatus vs;
@@ -323,8 +323,8 @@ void CVrViewerView::RedrawIfAwaitedFile(const String8& address) {
 // ------------------------------------------------------ window and controls
 
 int CVrViewerView::SetWindow() {
-    if (!m_setupPending) return 0;
-    m_setupPending = 0;
+    if (!m_load.setupPending) return 0;
+    m_load.setupPending = 0;
     m_glass.shown = 0;
     ViewStatus vs;
     GetViewStatus(vs);
@@ -345,7 +345,7 @@ int CVrViewerView::SetWindow() {
                 if (!life.expired()) RequestCommandStates();
             });
         ConnectNavigationControls();
-        m_windowCreated = 1;
+        m_load.windowCreated = 1;
         if (!m_glass.wnd) {
             m_glass.wnd = std::make_unique<CGlassWnd>(this);
             m_glass.wnd->CreateGlass(this);
@@ -354,7 +354,7 @@ int CVrViewerView::SetWindow() {
     ViewerDvi* reader = Reader();
     if (m_pages->HasText() && reader && reader->IsOpened()) m_pageCount = reader->GetNPage();
     else SetDownloadPos(0);
-    if (m_windowCreated) SetFocus();
+    if (m_load.windowCreated) SetFocus();
     return 1;
 }
 
@@ -365,12 +365,12 @@ void CVrViewerView::GetPageAreaRect(RECT* rect) {
 }
 
 void CVrViewerView::ShowScrollBar() {
-    if (!GetDocument() || (m_isBrowser && m_setupPending) || !m_initialStatusApplied || !m_controls) return;
+    if (!GetDocument() || (m_isBrowser && m_load.setupPending) || !m_load.initialStatusApplied || !m_controls) return;
     RECT area;
     GetPageAreaRect(&area);
     if (area.bottom - area.top <= 0) return;
     m_controls->Layout(area, m_status.scrollBarFlags, m_status.showToolbar, m_status.showMainToolbar,
-                       m_status.topOffset, m_downloading);
+                       m_status.topOffset, m_load.downloading);
     ViewStatus none;
     none.pageWidth = none.pageHeight = -1;
     SetScrollBars(none, true);
@@ -409,7 +409,7 @@ void CVrViewerView::OnSize(UINT nType, int cx, int cy) {
         m_layoutBar.Load();
         if (m_layoutBar.status.show) m_layoutBar.Reset();
     }
-    if (!m_windowCreated || m_setupPending) return;
+    if (!m_load.windowCreated || m_load.setupPending) return;
     ViewStatus vs;
     GetViewStatus(vs);
     m_status.page = -1;
@@ -432,8 +432,8 @@ int CVrViewerView::SetRetrievingStatus() {
     m_pageSurface.drawer.Close();
     m_glass.surface.drawer.Close();
     std::fill(m_partFlags, m_partFlags + kPartFlagCount, 1);
-    m_initialStatusApplied = 0;
-    m_initialViewEstablished = 0;
+    m_load.initialStatusApplied = 0;
+    m_load.initialViewEstablished = 0;
     m_links.tagShown = 0;
     m_status.page = -1;
     if (!m_frameMessage.IsEmpty()) SetFrameMessage(CString());
@@ -442,14 +442,14 @@ int CVrViewerView::SetRetrievingStatus() {
 }
 
 int CVrViewerView::DrawerSetting() {
-    m_drawerReleased = 0;
+    m_load.drawerReleased = 0;
     m_stockBitmap.CreateBitmap(1, 1, 1, 1, nullptr);
     for (CDC* dc : {&m_pageSurface.dc, &m_glass.surface.dc, &m_thumbs.dc}) {
         if (!dc->CreateCompatibleDC(nullptr)) {
             CString text;
             AfxFormatString1(text, IDS_VIEW_NO_MEMORY_FOR, "'PageDC or GlassPageDC or ThumbnailDC'");
             AfxShowMessageBox(nullptr, text, nullptr, MB_SYSTEMMODAL);
-            m_drawerReleased = 1;
+            m_load.drawerReleased = 1;
             return 0;
         }
     }
@@ -472,8 +472,8 @@ int CVrViewerView::DrawerSetting() {
 }
 
 int CVrViewerView::DrawerClear() {
-    if (m_drawerReleased) return 0;
-    m_drawerReleased = 1;
+    if (m_load.drawerReleased) return 0;
+    m_load.drawerReleased = 1;
     m_pageSurface.drawer.Close();
     m_glass.surface.drawer.Close();
     m_thumbs.drawer.Close();
@@ -488,8 +488,8 @@ int CVrViewerView::DrawerClear() {
 void CVrViewerView::SetDownloadRange(int total) {
     if (!UiDispatcher::IsUiThread()) return PostToUi([this, total] { SetDownloadRange(total); });
     if (!m_controls) return;
-    if (total != 0 && !m_downloading) {
-        m_downloading = 1;
+    if (total != 0 && !m_load.downloading) {
+        m_load.downloading = 1;
         ShowScrollBar();
     }
     m_controls->SetProgressRange(total);
@@ -499,8 +499,8 @@ void CVrViewerView::SetDownloadPos(int position) {
     if (!UiDispatcher::IsUiThread()) return PostToUi([this, position] { SetDownloadPos(position); });
     if (!m_controls) return;
     m_controls->SetProgressPos(position);
-    if (position == 0 && m_downloading) {
-        m_downloading = 0;
+    if (position == 0 && m_load.downloading) {
+        m_load.downloading = 0;
         ShowScrollBar();
     }
 }

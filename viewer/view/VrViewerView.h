@@ -25,6 +25,7 @@
 #include "viewer/res/ViewStrings.h"
 #include "viewer/document/DocumentView.h"
 #include "viewer/view/LayoutBar.h"
+#include "viewer/view/LoadProgress.h"
 #include "viewer/view/Magnifier.h"
 #include "viewer/view/MarginAdjust.h"
 #include "viewer/view/PageLinks.h"
@@ -101,8 +102,8 @@ public:
     void RedrawIfAwaitedFile(const String8& address) override;
     // The initial view and links (PageLinks.h).
     PageLinks& Links() { return m_links; }
-    void SetLoadingComplete(int complete) override { m_loadingComplete = complete; }
-    int IsInitialViewEstablished() const { return m_initialViewEstablished; }
+    void SetLoadingComplete(int complete) override { m_load.loadingComplete = complete; }
+    int IsInitialViewEstablished() const { return m_load.initialViewEstablished; }
 
     // ---- window, controls and scrolling ----
     int SetWindow() override;
@@ -301,15 +302,12 @@ private:
 
     // Interaction.
     int m_viewMode = 0;
-    int m_windowCreated = 0;
+    LoadProgress m_load;
     int m_pageCount = 0;
 
     ToolbarBand m_band{*this};
 
     int m_GSPrintBitsPerPixel = 1;
-    int m_initialStatusApplied = 0;
-    int m_initialViewEstablished = 0;
-    int m_loadingComplete = 0;
     int m_areaRight = 0, m_areaBottom = 0;
     MarginAdjust m_margin{*this};
     PageTip m_pageTip{*this};
@@ -319,9 +317,6 @@ private:
 
     PageThumbnails m_thumbs{*this};
 
-    int m_drawerReleased = 1;
-    int m_setupPending = 1;
-    int m_downloading = 0;
     int m_scrollSteps = 1;
 
     // Document type data.
@@ -330,7 +325,6 @@ private:
     // The side file the page waits for (empty: none).
     String8 m_awaitedFile;
     std::unique_ptr<CMsgReceiverWnd> m_pMsgReceiver;
-    int m_initialUpdateDone = 0;
     // A bitmap to select while a DC's own bitmap is replaced.
     CBitmap m_stockBitmap;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
