@@ -71,6 +71,8 @@ public:
     virtual bool Paint(CDC&, const RECT&, const ViewStatus&) { return false; }
     // The File Print command.
     virtual void Print() {}
+    // Maps File Print on view, for whichever page set it has then.
+    static void MapPrintCommands(CVrViewerView& view);
     // The kind's saved settings.
     virtual void LoadSettings() {}
     virtual void SaveSettings() {}

@@ -26,6 +26,18 @@ int BoxNumber(const QLineEdit* box) {
 }
 }  // namespace
 
+void PageZoom::ConnectControls() {
+    if (!m_owner.m_controls) return;
+    m_owner.m_controls->SetOwner([this](UINT message, UINT) {
+        switch (message) {
+        case WM_TOOLBAR_EDIT_ENTER: ApplyEdits(); break;
+        case WM_ZOOM_STEP_UP: StepUp(); break;
+        case WM_ZOOM_STEP_DOWN: StepDown(); break;
+        default: break;
+        }
+    });
+}
+
 void PageZoom::ApplyEdits() {
     if (!m_owner.GetDocument() || !m_owner.CanShowPages()) return;
     if (!m_owner.m_controls || !(m_owner.m_status.scrollBarFlags & 1)) return;

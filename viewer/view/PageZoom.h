@@ -16,6 +16,8 @@ public:
     PageZoom(const PageZoom&) = delete;
     PageZoom& operator=(const PageZoom&) = delete;
 
+    // The bottom row's box edits and zoom spin buttons report here.
+    void ConnectControls();
     // Applies the texts of the page and zoom boxes.
     void ApplyEdits();
     // The zoom box's spin button: the next preset up or down.

@@ -1,5 +1,5 @@
-// The page view's smaller services: the layout bar, the position pane, the
-// page slider, the Ghostscript check and the first run.
+// The page view's smaller services: the layout bar's width, the Ghostscript
+// check and the first run.
 #include <tiffio.h>
 
 #include <QCursor>
@@ -60,41 +60,3 @@ void ViewPreferences::FinishFirstRun() {
     reg.SetString(sys::RegRoot::LocalMachine, CVrViewerAppBase::kInstallKey, "FirstRunning", "FALSE");
 }
 
-void CVrViewerView::MapLayoutCommands() {
-    MapCommand(ID_LAYOUT_BAR, [this] { m_layoutBar.Toggle(); });
-    MapCommand(ID_GOTO_PAGE, [this] {
-        if (m_pageCount < 2) return;
-        ViewStatus vs;
-        GetViewStatus(vs);
-        PageSliderDlg dialog(this);
-        dialog.SetRange(1, m_pageCount);
-        dialog.SetPos(vs.page + 1);
-        if (dialog.DoModal() != IDOK) return;
-        GotoPage(dialog.GetPos() - 1);
-        UpdateToolbarStatus();
-    });
-    MapUpdateUI(ID_GOTO_PAGE, [this](CCmdUI* pCmdUI) { pCmdUI->Enable(m_pageCount >= 2); });
-    MapUpdateUI(ID_INDICATOR_POSITION, [this](CCmdUI* pCmdUI) {
-        VrDvi* reader = Reader();
-        if (!GetDocument() || (m_pages->HasText() && (!reader || !reader->IsOpened()))) {
-            pCmdUI->Enable(FALSE);
-            return;
-        }
-        pCmdUI->Enable(TRUE);
-        if (m_viewMode == 0) {
-            QWidget* w = GetWidget();
-            const QPoint cursor = w ? w->mapFromGlobal(QCursor::pos()) : QPoint();
-            RECT area;
-            GetPageAreaRect(&area);
-            pCmdUI->SetText(viewgeo::PositionText(cursor.x() - area.left + m_status.scrollX,
-                                         cursor.y() - area.top + m_status.scrollY, m_status.resolutionX,
-                                         m_status.resolutionY));
-        } else if (m_viewMode == 2) {
-            CString text;
-            text.Format(AfxLoadString(IDS_VIEW_SELECTION_RANGE), m_sel.start, m_sel.end);
-            pCmdUI->SetText(text);
-        } else {
-            pCmdUI->SetText("");
-        }
-    });
-}

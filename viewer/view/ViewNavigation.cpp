@@ -1,8 +1,11 @@
-// CVrViewerView: page commands, the commands of the page history, zoom and
-// fit modes (PageZoom, PageHistory, MarginAdjust do the work) and the bottom
+// CVrViewerView: the view's command table (page commands, the page history,
+// zoom and fit modes, the layout bar, go-to-page, File Open, Save As and
+// Print; PageZoom, PageHistory, MarginAdjust do the work) and the bottom
 // row's buttons and boxes. Every change is a ViewStatus record applied
 // through SetStatus.
 #include <QAction>
+#include <QCursor>
+#include <QWidget>
 #include <QLineEdit>
 #include <QComboBox>
 #include <cctype>
@@ -12,6 +15,11 @@
 #include "dvilib/VrDvi.h"
 #include "viewer/document/LinkScanText.h"
 #include "platform/ui/CmdTarget.h"
+#include "platform/ui/StringTable.h"
+#include "viewer/document/VrViewerAppBase.h"
+#include "viewer/res/FrameIds.h"
+#include "viewer/view/PageSliderDlg.h"
+#include "viewer/view/ViewGeometry.h"
 #include "viewer/view/ViewControls.h"
 #include "viewer/view/VrViewerView.h"
 
@@ -21,7 +29,7 @@ int RoundedPercent(int dispMag) { return (dispMag + 50) / 100; }
 QString PercentText(int percent) { return QString::asprintf("%d%%", percent); }
 }  // namespace
 
-void CVrViewerView::MapNavigationCommands() {
+void CVrViewerView::MapViewCommands() {
     MapCommand(ID_PAGE_NEXT, &CVrViewerView::OnNextPage);
     MapCommand(ID_PAGE_PREV, &CVrViewerView::OnPrevPage);
     MapCommand(ID_PAGE_FIRST, &CVrViewerView::OnFirstPage);
@@ -77,19 +85,51 @@ void CVrViewerView::MapNavigationCommands() {
         if (on) pCmdUI->SetText(PercentText(RoundedPercent(m_status.DispMag)).toUtf8().constData());
     });
     MapUpdateUI(ID_DOCUMENT_LOADED, [this](CCmdUI* pCmdUI) { pCmdUI->Enable(CanShowPages()); });
-}
 
-void CVrViewerView::ConnectNavigationControls() {
-    if (!m_controls) return;
-    m_controls->SetOwner([this](UINT message, UINT) {
-        switch (message) {
-        case WM_TOOLBAR_EDIT_ENTER: m_zoom.ApplyEdits(); break;
-        case WM_ZOOM_STEP_UP: m_zoom.StepUp(); break;
-        case WM_ZOOM_STEP_DOWN: m_zoom.StepDown(); break;
-        default: break;
+    MapCommand(ID_LAYOUT_BAR, [this] { m_layoutBar.Toggle(); });
+    MapCommand(ID_GOTO_PAGE, [this] {
+        if (m_pageCount < 2) return;
+        ViewStatus vs;
+        GetViewStatus(vs);
+        PageSliderDlg dialog(this);
+        dialog.SetRange(1, m_pageCount);
+        dialog.SetPos(vs.page + 1);
+        if (dialog.DoModal() != IDOK) return;
+        GotoPage(dialog.GetPos() - 1);
+        UpdateToolbarStatus();
+    });
+    MapUpdateUI(ID_GOTO_PAGE, [this](CCmdUI* pCmdUI) { pCmdUI->Enable(m_pageCount >= 2); });
+    MapUpdateUI(ID_INDICATOR_POSITION, [this](CCmdUI* pCmdUI) {
+        VrDvi* reader = Reader();
+        if (!GetDocument() || (m_pages->HasText() && (!reader || !reader->IsOpened()))) {
+            pCmdUI->Enable(FALSE);
+            return;
+        }
+        pCmdUI->Enable(TRUE);
+        if (m_viewMode == 0) {
+            QWidget* w = GetWidget();
+            const QPoint cursor = w ? w->mapFromGlobal(QCursor::pos()) : QPoint();
+            RECT area;
+            GetPageAreaRect(&area);
+            pCmdUI->SetText(viewgeo::PositionText(cursor.x() - area.left + m_status.scrollX,
+                                         cursor.y() - area.top + m_status.scrollY, m_status.resolutionX,
+                                         m_status.resolutionY));
+        } else if (m_viewMode == 2) {
+            CString text;
+            text.Format(AfxLoadString(IDS_VIEW_SELECTION_RANGE), m_sel.start, m_sel.end);
+            pCmdUI->SetText(text);
+        } else {
+            pCmdUI->SetText("");
         }
     });
-    m_band.Connect();
+
+    MapCommand(ID_FILE_OPEN, [] {
+        if (auto* app = CVrViewerAppBase::Get()) app->OnFileOpen();
+    });
+    // The document saves; the view knows whether there are pages to save.
+    MapUpdateUI(ID_FILE_SAVE_AS,
+                [this](CCmdUI* pCmdUI) { pCmdUI->Enable(GetDocument() && m_status.page < m_pageCount); });
+    PageSet::MapPrintCommands(*this);
 }
 
 void CVrViewerView::OnNextPage() {

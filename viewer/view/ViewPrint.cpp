@@ -199,14 +199,14 @@ bool ChoosePrint(CWnd* view, DWORD flags, int count, int current, PrintChoice& c
 
 }  // namespace
 
-void CVrViewerView::MapPrintCommands() {
-    MapCommand(ID_FILE_PRINT, [this] {
-        if (DocumentPrintJob::Running() || !GetDocument()) return;
+void PageSet::MapPrintCommands(CVrViewerView& v) {
+    v.MapCommand(ID_FILE_PRINT, [&v] {
+        if (DocumentPrintJob::Running() || !v.GetDocument()) return;
         DocumentPrintJob job;
-        m_pages->Print();
+        v.m_pages->Print();
     });
-    MapUpdateUI(ID_FILE_PRINT, [this](CCmdUI* pCmdUI) {
-        pCmdUI->Enable(GetDocument() && m_status.page < m_pageCount && !DocumentPrintJob::Running());
+    v.MapUpdateUI(ID_FILE_PRINT, [&v](CCmdUI* pCmdUI) {
+        pCmdUI->Enable(v.GetDocument() && v.m_status.page < v.m_pageCount && !DocumentPrintJob::Running());
     });
 }
 

@@ -43,17 +43,14 @@ CVrViewerView::CVrViewerView() {
     // A view starts as DVI (m_docType's first value) until its document says.
     m_pages = MakePageSet(m_docType, *this);
     AfxRegisterViewerStrings();
-    MapNavigationCommands();
+    MapViewCommands();
     m_pMsgReceiver = std::make_unique<CMsgReceiverWnd>(this);
     PagePointer::RegisterResources();
     m_sel.MapCommands();
     m_search.MapCommands();
     m_notes.MapCommands();
     m_band.MapCommands();
-    MapPrintCommands();
-    MapLayoutCommands();
     m_prefs.MapCommands();
-    MapFileCommands();
     m_prefs.Load();
     if (!DrawerSetting()) AfxShowMessageBox(nullptr, AfxLoadString(IDS_VIEW_MEMORY_LACKING), nullptr, MB_SYSTEMMODAL);
 }
@@ -344,7 +341,8 @@ int CVrViewerView::SetWindow() {
                 OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
                 if (!life.expired()) RequestCommandStates();
             });
-        ConnectNavigationControls();
+        m_zoom.ConnectControls();
+        m_band.Connect();
         m_load.windowCreated = 1;
         if (!m_glass.wnd) {
             m_glass.wnd = std::make_unique<CGlassWnd>(this);

@@ -292,11 +292,8 @@ private:
     void ShowContextMenu(CPoint client);
     void PaintOverlays(CDC& dc, const RECT& area, const ViewStatus& vs);
     void SwitchMode(int mode);
-    void MapNavigationCommands();
-    void MapPrintCommands();
-    void MapLayoutCommands();
-    void MapFileCommands();
-    void ConnectNavigationControls();
+    // The view's own commands (its parts map theirs).
+    void MapViewCommands();
 
     PageNotes m_notes{*this};
 
