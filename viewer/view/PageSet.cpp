@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <strings.h>
 
 #include "dvilib/VrDvi.h"
 #include "platform/ui/FrameWnd.h"
@@ -271,6 +272,12 @@ void DviPages::FindInitialViewTarget() {
         }
     }
     if (!v.m_load.initialViewEstablished && complete && pages > 0) v.m_links.ShowInitialPage(0, String8(), true);
+}
+
+void DviPages::RedrawIfAwaited(const String8& address) {
+    if (m_awaitedFile.GetLength() == 0 || strcasecmp(address.c_str(), m_awaitedFile.c_str()) != 0) return;
+    m_awaitedFile = String8();
+    m_view.ForceRedraw();
 }
 
 void DviPages::PageCountChanged(int previous, int count) {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/String8.h"
 #include "platform/core/CString.h"
 #include "platform/core/Geometry.h"
 #include "platform/core/WinTypes.h"
@@ -27,7 +28,6 @@
 class CDC;
 class CVrViewerView;
 class PageSurface;
-class String8;
 struct StatusChange;
 class ViewerDvi;
 struct ViewStatus;
@@ -63,6 +63,10 @@ public:
     virtual void FindInitialViewTarget() {}
     // A new request may bring new highlight words: they are found again.
     virtual void ForgetHighlights() {}
+    // A side file the page waits for (DVI pictures); its arrival, reported
+    // to RedrawIfAwaited, redraws the page.
+    virtual void AwaitFile(const String8&) {}
+    virtual void RedrawIfAwaited(const String8&) {}
     // The highlight rectangles (page pixels) of each slot, as last computed.
     virtual const std::vector<std::vector<RECT>>& HighlightRects() const;
     // The page count went from previous to count.
@@ -135,6 +139,8 @@ public:
     void ApplyRequest(const InitialViewRequest& request, ViewStatus& vs) const override;
     void FindInitialViewTarget() override;
     void ForgetHighlights() override { m_highlights.page = -1; }
+    void AwaitFile(const String8& address) override { m_awaitedFile = address; }
+    void RedrawIfAwaited(const String8& address) override;
     const std::vector<std::vector<RECT>>& HighlightRects() const override { return m_highlights.rects; }
     void PageCountChanged(int previous, int count) override;
     bool Paint(CDC& dc, const RECT& area, const ViewStatus& vs) override;
@@ -186,6 +192,8 @@ private:
     void DrawHighlights(CDC& dc, const ViewStatus& vs);
     void DrawGlassHighlights();
     HighlightState m_highlights;
+    // The side file the page waits for (empty: none).
+    String8 m_awaitedFile;
 
     // The surface's drawer closed and its bitmap made afresh at its size.
     bool RecreateSurfaceBitmap(PageSurface& surface, int mono);

@@ -212,7 +212,7 @@ int CVrViewerView::DrawPicture(VrDviDrawer& drawer, VrDviDrawer::PictInfo& pictu
     CVrViewerDoc* doc = GetDocument();
     if (!doc || !doc->IsWorkerRunning()) return -1;
     // The page waits for this side file; its arrival redraws the page.
-    if (FetchedFile* file = doc->FindFetchedFile(picture.fileName, 0)) m_awaitedFile = file->GetFullAddress();
+    if (FetchedFile* file = doc->FindFetchedFile(picture.fileName, 0)) m_pages->AwaitFile(file->GetFullAddress());
     return 0;
 }
 

@@ -310,12 +310,7 @@ void CVrViewerView::SetInitialViewStatus(const InitialViewRequest& request) {
     }
 }
 
-void CVrViewerView::RedrawIfAwaitedFile(const String8& address) {
-    if (!m_pages->HasText() || m_awaitedFile.GetLength() == 0) return;
-    if (strcasecmp(address.c_str(), m_awaitedFile.c_str()) != 0) return;
-    m_awaitedFile = String8();
-    ForceRedraw();
-}
+void CVrViewerView::RedrawIfAwaitedFile(const String8& address) { m_pages->RedrawIfAwaited(address); }
 
 // ------------------------------------------------------ window and controls
 

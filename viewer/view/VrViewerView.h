@@ -319,8 +319,6 @@ private:
     // Document type data.
     int m_docType = 0;
     PageLinks m_links{*this};
-    // The side file the page waits for (empty: none).
-    String8 m_awaitedFile;
     std::unique_ptr<CMsgReceiverWnd> m_pMsgReceiver;
     // A bitmap to select while a DC's own bitmap is replaced.
     CBitmap m_stockBitmap;
