@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "SpecialTestSupport.h"
+#include "DirectiveTestSupport.h"
 
 using namespace dvitest;
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "SpecialTestSupport.h"
+#include "DirectiveTestSupport.h"
 #include "dvilib/EpsPictureCache.h"
 #include "dvilib/VrDviError.h"
 #include "platform/ghostscript/GS.h"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "SpecialTestSupport.h"
+#include "DirectiveTestSupport.h"
 #include "dvilib/GdiCommandPlayer.h"
 #include "platform/gdi/RecordingDC.h"
 

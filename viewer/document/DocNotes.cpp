@@ -1,6 +1,6 @@
 // Notes read from a document: the "note:" specials of its pages become notes
 // of the view, at the view's zoom.
-#include "viewer/document/NoteSpecial.h"
+#include "viewer/document/NoteDirective.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/document/DocumentView.h"
 

@@ -15,7 +15,7 @@
 #include "platform/ui/WinApp.h"
 #include "viewer/document/DviRewriter.h"
 #include "viewer/document/FetchedFile.h"
-#include "viewer/document/NoteSpecial.h"
+#include "viewer/document/NoteDirective.h"
 #include "viewer/document/VrViewerAppBase.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/document/DocumentView.h"

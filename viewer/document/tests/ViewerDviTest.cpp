@@ -9,7 +9,7 @@
 #include "platform/ui/tests/QtTestApp.h"
 #include "testsupport/TestTools.h"
 #include "viewer/document/FetchedFile.h"
-#include "viewer/document/NoteSpecial.h"
+#include "viewer/document/NoteDirective.h"
 #include "viewer/document/ViewerDvi.h"
 #include "viewer/document/VrViewerDoc.h"
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "SpecialTestSupport.h"
+#include "DirectiveTestSupport.h"
 #include "platform/ghostscript/GS.h"
 #include "platform/pictures/tests/PictureWriters.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/document/NoteSpecial.h"
+#include "viewer/document/NoteDirective.h"
 #include "viewer/document/ViewerDvi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,4 +1,4 @@
-#include "viewer/document/NoteSpecial.h"
+#include "viewer/document/NoteDirective.h"
 
 #include <algorithm>
 #include <cmath>
