@@ -23,7 +23,7 @@ void AddViewStrings() {
         {IDS_VIEW_FONT_SUBSTITUTED, "No outline face for font %s: a substitute face draws it."},
         {IDS_VIEW_LINK_MISSING, "The link does not exist."},
         {IDS_VIEW_UNDEFINED_FORMAT, "\nThe document contains a format that is not defined."},
-        {IDS_VIEW_FORMAT_NOT_SHOWN, "This file spec. does not support."},
+        {IDS_VIEW_FORMAT_NOT_SHOWN, "This file format is not supported."},
         {IDS_VIEW_LINK_MISSING_CAPTION, "Warning!"},
         {IDS_VIEW_THUMBNAIL_MEMORY, "Memory is lacking: no memory could be given to 'hThumbnailBitmap'."},
         {IDS_FACE_FIRST, "Batang"},
