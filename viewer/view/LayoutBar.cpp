@@ -19,7 +19,7 @@ void LayoutBar::Toggle() {
         if (QWidget* w = m_owner.GetWidget()) room = std::max(room, w->window()->width());
         const int width = LayoutBarWidth(status.width, room);
         if (status.viewNum > 1) status.viewNum = 0;
-        m_owner.m_thumbs.BuildTable();
+        m_owner.Thumbnails().BuildTable();
         frame->CreateLayoutBar(width, &m_owner);
         status.show = frame->SelectLayoutBarTab(status.viewNum) ? 1 : 0;
     } else {

@@ -38,9 +38,9 @@ void Magnifier::Place(CPoint client) {
     const int top = screen.y - height / 2;
     // The thumbnails of the layout bar stay in sight: a glass that would
     // cover them moves right of them.
-    if (m_owner.m_thumbs.view && m_owner.m_thumbs.view->IsWindow() && m_owner.m_thumbs.view->IsWindowVisible()) {
+    if (m_owner.Thumbnails().view && m_owner.Thumbnails().view->IsWindow() && m_owner.Thumbnails().view->IsWindowVisible()) {
         RECT bar;
-        m_owner.m_thumbs.view->GetWindowRect(&bar);
+        m_owner.Thumbnails().view->GetWindowRect(&bar);
         if (left < bar.right && left + width + 2 > bar.left && top < bar.bottom &&
             top + height + 2 > bar.top)
             left = bar.right;
@@ -57,6 +57,6 @@ void Magnifier::Hide() {
     m_owner.ReleaseCapture();
     if (wnd && wnd->IsWindow()) wnd->ShowWindow(SW_HIDE);
     if (QWidget* w = m_owner.GetWidget())
-        m_owner.m_pointer.UpdateCursor(
+        m_owner.Pointer().UpdateCursor(
             CPoint(w->mapFromGlobal(QCursor::pos()).x(), w->mapFromGlobal(QCursor::pos()).y()));
 }

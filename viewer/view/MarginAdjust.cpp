@@ -51,7 +51,7 @@ void MarginAdjust::DialogClosed(MarginDlg* closed) {
     if (closed && closed != dialog) return;
     dialog = nullptr;
     dialogOpen = 0;
-    m_owner.m_prefs.Save();
+    m_owner.Preferences().Save();
 }
 
 void MarginAdjust::CloseDialog() {

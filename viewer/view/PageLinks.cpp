@@ -52,8 +52,8 @@ void PageLinks::FollowDvi(const String8& reference) {
         if (p >= 0) {
             ViewStatus vs;
             v.GetViewStatus(vs);
-            v.m_history.Update();
-            v.m_history.Push();
+            v.History().Update();
+            v.History().Push();
             vs.page = p;
             vs.targetName = tag;
             v.SetStatus(vs);

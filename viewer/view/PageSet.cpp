@@ -44,7 +44,7 @@ const std::vector<std::vector<RECT>>& PageSet::HighlightRects() const {
 }
 
 void PageSet::PageCountChanged(int, int) {
-    if (!m_view.m_load.initialViewEstablished) m_view.m_links.FindInitialTarget();
+    if (!m_view.m_load.initialViewEstablished) m_view.Links().FindInitialTarget();
 }
 
 // --------------------------------------------------------------------- DVI
@@ -53,7 +53,7 @@ void DviPages::SetStatus(ViewStatus& vs) {
     CVrViewerView& v = m_view;
     ViewerDvi* reader = v.Reader();
     if (!reader) return;
-    for (ViewerDviDrawer* d : {&v.m_pageSurface.drawer, &v.m_glass.surface.drawer, &v.m_thumbs.drawer})
+    for (ViewerDviDrawer* d : {&v.m_pageSurface.drawer, &v.Glass().surface.drawer, &v.Thumbnails().drawer})
         d->SetDocument(v.GetDocument());
     v.m_pageCount = reader->GetNPage();
     ViewStatus old;
@@ -72,10 +72,10 @@ void DviPages::SetStatus(ViewStatus& vs) {
     const bool timerNeeded = drewPage && DrawPage(*reader, hasTarget ? vs.targetName : String8(), hasTarget);
     if ((c.glass || c.margins || c.page || c.glassDepth) && s.glassEnabled && !v.m_load.drawerReleased) {
         // The magnifier's page is drawn when the glass is next shown.
-        v.m_glass.surface.drawer.Close();
-        v.m_glass.surface.SetPartsDone();
-        v.m_glass.stale = 1;
-        if (v.m_glass.shown) PrepareGlass();
+        v.Glass().surface.drawer.Close();
+        v.Glass().surface.SetPartsDone();
+        v.Glass().stale = 1;
+        if (v.Glass().shown) PrepareGlass();
     }
     if (timerNeeded && v.m_load.windowCreated) StartPartsTimer();
     if (hasTarget && v.m_pageSurface.drawer.IsTagFound()) ScrollToTarget(area);
@@ -175,8 +175,8 @@ bool DviPages::MakePageBitmap(bool tooLarge) {
 void DviPages::MakeGlassBitmap() {
     CVrViewerView& v = m_view;
     ViewStatus& s = v.m_status;
-    bool made = RecreateSurfaceBitmap(v.m_glass.surface, !s.EnableColor);
-    if (!made && s.EnableColor && RecreateSurfaceBitmap(v.m_glass.surface, 1)) {
+    bool made = RecreateSurfaceBitmap(v.Glass().surface, !s.EnableColor);
+    if (!made && s.EnableColor && RecreateSurfaceBitmap(v.Glass().surface, 1)) {
         made = true;
         s.EnableColor = 0;
         AfxShowMessageBox(&v, AfxLoadString(IDS_VIEW_GLASS_MONOCHROME), AfxLoadString(IDS_VIEW_APP_TITLE),
@@ -201,7 +201,7 @@ bool DviPages::DrawPage(ViewerDvi& reader, const String8& target, bool hasTarget
         return false;
     }
     if (!StartSurface(surface, &reader, target)) return false;
-    v.m_prefs.NameFallbackFont(reader);
+    v.Preferences().NameFallbackFont(reader);
     if (v.m_load.windowCreated && !hasTarget) {
         // No blank page: it first shows when its text is drawn or a frame
         // has passed; slices under the timer draw the rest.
@@ -245,24 +245,24 @@ void DviPages::ApplyRequest(const InitialViewRequest& request, ViewStatus& vs) c
 
 void DviPages::FindInitialViewTarget() {
     CVrViewerView& v = m_view;
-    const InitialViewRequest& r = v.m_links.request;
+    const InitialViewRequest& r = v.Links().request;
     ViewerDvi* reader = v.Reader();
     if (!reader) return;
     const bool hasTag = r.targetTag.GetLength() > 0;
     const int pages = reader->GetNPage();
     const bool complete = v.m_load.loadingComplete || reader->GetMode() != ModeScanning;
     if (!hasTag) {
-        if (r.firstPage < 0 && pages > 0) v.m_links.ShowInitialPage(0, String8(), true);
+        if (r.firstPage < 0 && pages > 0) v.Links().ShowInitialPage(0, String8(), true);
     } else if (int p = reader->FindTagPage(r.targetTag); p >= 0 && p < pages) {
-        v.m_links.ShowInitialPage(p, r.targetTag, true);
+        v.Links().ShowInitialPage(p, r.targetTag, true);
     }
     if (!v.m_load.initialViewEstablished && r.firstPage >= 0 && r.firstPage < pages) {
         // With a tag still to come the page is shown once and kept.
         if (!hasTag) {
-            v.m_links.ShowInitialPage(r.firstPage, String8(), true);
-        } else if (!v.m_links.tagShown) {
-            v.m_links.tagShown = 1;
-            v.m_links.ShowInitialPage(r.firstPage, String8(), true);
+            v.Links().ShowInitialPage(r.firstPage, String8(), true);
+        } else if (!v.Links().tagShown) {
+            v.Links().tagShown = 1;
+            v.Links().ShowInitialPage(r.firstPage, String8(), true);
             v.m_load.initialViewEstablished = 0;
         }
         if (hasTag && complete) {
@@ -271,7 +271,7 @@ void DviPages::FindInitialViewTarget() {
                               AfxLoadString(IDS_VIEW_LINK_MISSING_CAPTION), MB_OK);
         }
     }
-    if (!v.m_load.initialViewEstablished && complete && pages > 0) v.m_links.ShowInitialPage(0, String8(), true);
+    if (!v.m_load.initialViewEstablished && complete && pages > 0) v.Links().ShowInitialPage(0, String8(), true);
 }
 
 void DviPages::RedrawIfAwaited(const String8& address) {
@@ -301,7 +301,7 @@ bool DviPages::Paint(CDC& dc, const RECT& area, const ViewStatus& vs) {
     v.PaintFrame(dc, area, vs, false);
     DrawHighlights(dc, vs);
     v.PaintOverlays(dc, area, vs);
-    v.m_notes.Paint(dc, vs);
+    v.Notes().Paint(dc, vs);
     return true;
 }
 
@@ -309,16 +309,16 @@ bool DviPages::Paint(CDC& dc, const RECT& area, const ViewStatus& vs) {
 
 void ImagePages::Start() {
     // The settings these types saved (the view was made as DVI).
-    m_view.m_prefs.Load();
+    m_view.Preferences().Load();
 }
 
 void ImagePages::FindInitialViewTarget() {
     CVrViewerView& v = m_view;
-    const InitialViewRequest& r = v.m_links.request;
+    const InitialViewRequest& r = v.Links().request;
     if (r.firstPage < 0) {
-        if (v.m_pageCount > 0) v.m_links.ShowInitialPage(0, String8(), false);
+        if (v.m_pageCount > 0) v.Links().ShowInitialPage(0, String8(), false);
     } else if (r.firstPage < v.m_pageCount) {
-        v.m_links.ShowInitialPage(r.firstPage, String8(), true);
+        v.Links().ShowInitialPage(r.firstPage, String8(), true);
     }
 }
 
@@ -327,7 +327,7 @@ void ImagePages::PageCountChanged(int previous, int count) {
     if (v.m_load.initialViewEstablished &&
         (count < previous || (previous <= v.m_status.page && v.m_status.page < count)))
         v.ForceRedraw();
-    if (!v.m_load.initialViewEstablished) v.m_links.FindInitialTarget();
+    if (!v.m_load.initialViewEstablished) v.Links().FindInitialTarget();
 }
 
 bool ImagePages::Paint(CDC& dc, const RECT& area, const ViewStatus& vs) {
@@ -468,5 +468,5 @@ CString TiffPages::NoImageText() const {
 
 void PsPages::Start() {
     ImagePages::Start();
-    m_view.m_prefs.CheckGhostscriptInstalled();
+    m_view.Preferences().CheckGhostscriptInstalled();
 }

@@ -131,36 +131,36 @@ std::vector<std::pair<int, int>> PsPages::ThumbnailSizes(int count) {
 
 int DviPages::CreateThumbnail(int page) {
     CVrViewerView& v = m_view;
-    const PageSizeEntry e = v.m_thumbs.table[size_t(page)];
+    const PageSizeEntry e = v.Thumbnails().table[size_t(page)];
     VrDvi* reader = v.Reader();
     if (!reader || page >= reader->GetNPage()) return 0;
-    v.m_thumbs.drawer.Close();
-    if (!v.RecreateBitmap(v.m_thumbs.dc, v.m_thumbs.bitmap, e.width, e.height, 0)) {
-        if (!v.m_thumbs.memoryReported) {
-            v.m_thumbs.memoryReported = 1;
+    v.Thumbnails().drawer.Close();
+    if (!v.RecreateBitmap(v.Thumbnails().dc, v.Thumbnails().bitmap, e.width, e.height, 0)) {
+        if (!v.Thumbnails().memoryReported) {
+            v.Thumbnails().memoryReported = 1;
             v.ReportToUserAndLog(AfxLoadString(IDS_VIEW_THUMBNAIL_MEMORY));
         }
         return 0;
     }
-    v.m_thumbs.dc.FillSolidRect(0, 0, e.width, e.height, kWhite);
+    v.Thumbnails().dc.FillSolidRect(0, 0, e.width, e.height, kWhite);
     // The reader keeps the screen's devices: a thumbnail leaves them as
     // they were.
     VrDvi::DeviceSlot savedDevices[VrDvi::kDeviceSlots];
     for (int i = 0; i < VrDvi::kDeviceSlots; ++i)
         savedDevices[i] = reader->GetDeviceSlot(i);
     int made = 0;
-    if (v.m_thumbs.drawer.Open(v.m_thumbs.dc, *reader, page, fpreal4(e.zoom),
+    if (v.Thumbnails().drawer.Open(v.Thumbnails().dc, *reader, page, fpreal4(e.zoom),
                                viewgeo::MarginPixels(v.m_status.hMargin, v.m_status.resolutionX, e.zoom),
                                viewgeo::MarginPixels(v.m_status.vMargin, v.m_status.resolutionY, e.zoom),
                                kLinkColour, String8())) {
-        v.m_thumbs.drawer.SetGSBitsPerPixel(v.m_status.GSScreenBitsPerPixel);
+        v.Thumbnails().drawer.SetGSBitsPerPixel(v.m_status.GSScreenBitsPerPixel);
         // A page that cannot be drawn keeps what was drawn of it.
         try {
-            v.m_thumbs.drawer.Draw(-1);
+            v.Thumbnails().drawer.Draw(-1);
         } catch (const std::exception&) {
         } catch (...) {
         }
-        v.m_thumbs.drawer.Close();
+        v.Thumbnails().drawer.Close();
         made = 1;
     }
     for (int i = 0; i < VrDvi::kDeviceSlots; ++i)
@@ -171,38 +171,38 @@ int DviPages::CreateThumbnail(int page) {
 int TiffPages::CreateThumbnail(int page) {
     CVrViewerView& v = m_view;
     CVrViewerDoc* doc = v.GetDocument();
-    const PageSizeEntry e = v.m_thumbs.table[size_t(page)];
-    v.m_thumbs.bits.reset();
-    v.m_thumbs.info.assign(kTiffPageInfoBytes, 0);
+    const PageSizeEntry e = v.Thumbnails().table[size_t(page)];
+    v.Thumbnails().bits.reset();
+    v.Thumbnails().info.assign(kTiffPageInfoBytes, 0);
     const String8 file = doc->GetTempFileName();
     if (TIFF* tif = file.IsNull() ? nullptr : TIFFOpen(file.c_str(), "r")) {
         const int zoom = e.zoom;
         if (TIFFSetDirectory(tif, tdir_t(page)))
-            v.m_thumbs.bits = DecodeTiffPage(tif, reinterpret_cast<BITMAPINFO*>(v.m_thumbs.info.data()),
+            v.Thumbnails().bits = DecodeTiffPage(tif, reinterpret_cast<BITMAPINFO*>(v.Thumbnails().info.data()),
                                              &v.m_status.rotation, &zoom);
         TIFFClose(tif);
     }
-    if (!v.m_thumbs.bits) v.m_thumbs.info.clear();
-    return v.m_thumbs.bits ? 1 : 0;
+    if (!v.Thumbnails().bits) v.Thumbnails().info.clear();
+    return v.Thumbnails().bits ? 1 : 0;
 }
 
 int PsPages::CreateThumbnail(int page) {
     CVrViewerView& v = m_view;
     CVrViewerDoc* doc = v.GetDocument();
-    const PageSizeEntry e = v.m_thumbs.table[size_t(page)];
+    const PageSizeEntry e = v.Thumbnails().table[size_t(page)];
     // Always fitted to the entry's width and height.
-    v.m_thumbs.bits.reset();
-    v.m_thumbs.info.clear();
+    v.Thumbnails().bits.reset();
+    v.Thumbnails().info.clear();
     const String8 file = doc->GetTempFileName();
     if (file.GetLength() > 0 &&
         !RenderPostScriptPage(file.c_str(), page, v.m_status.GSScreenBitsPerPixel,
                               int(v.m_status.resolutionX * 0.0001 + 0.5),
-                              int(v.m_status.resolutionY * 0.0001 + 0.5), e.width, e.height, &v.m_thumbs.info,
-                              &v.m_thumbs.bits, nullptr)) {
-        v.m_thumbs.bits.reset();
-        v.m_thumbs.info.clear();
+                              int(v.m_status.resolutionY * 0.0001 + 0.5), e.width, e.height, &v.Thumbnails().info,
+                              &v.Thumbnails().bits, nullptr)) {
+        v.Thumbnails().bits.reset();
+        v.Thumbnails().info.clear();
     }
-    return v.m_thumbs.bits ? 1 : 0;
+    return v.Thumbnails().bits ? 1 : 0;
 }
 
 bool PageThumbnails::InDC() const {

@@ -152,10 +152,10 @@ void PageZoom::FitPage() {
 void PageZoom::FitWidthWithMargin() {
     if (m_owner.m_status.DispMagSpec != kFitWidth && m_owner.m_status.DispMagSpec != kFitWidthMargin)
         FitWidth();
-    m_owner.m_margin.Open();
+    m_owner.Margin().Open();
 }
 
 void PageZoom::FitPageWithMargin() {
     if (m_owner.m_status.DispMagSpec != kFitPage && m_owner.m_status.DispMagSpec != kFitPageMargin) FitPage();
-    m_owner.m_margin.Open();
+    m_owner.Margin().Open();
 }

@@ -307,5 +307,5 @@ void PsPages::FollowPdfLink(CPoint client) {
     std::string uri;
     const int target = PdfLinkAt(client, &uri);
     if (target > 0) m_view.GotoPage(target - 1);
-    else if (target == -2 && !uri.empty()) m_view.m_links.Launch(uri);
+    else if (target == -2 && !uri.empty()) m_view.Links().Launch(uri);
 }

@@ -137,14 +137,14 @@ void ToolbarBand::ZoomSelChange() {
     if (!zoom || zoom->currentIndex() < 0) return;
     const std::string entry = zoom->itemText(zoom->currentIndex()).toStdString();
     zoom->setEditText(QString::fromStdString(entry));
-    m_owner.m_zoom.Choose(entry.c_str());
+    m_owner.Zoom().Choose(entry.c_str());
 }
 
 void ToolbarBand::ZoomBoxCommand() {
     ToolbarComboBox* zoom = m_owner.m_controls ? m_owner.m_controls->BandComboBox(IDC_ZOOM_BOX) : nullptr;
     if (!zoom) return;
     // As an entry of the list: 1 to 300 percent.
-    m_owner.m_zoom.Choose(zoom->currentText().toStdString().c_str());
+    m_owner.Zoom().Choose(zoom->currentText().toStdString().c_str());
     UpdateBoxes();
 }
 

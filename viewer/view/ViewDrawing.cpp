@@ -70,7 +70,7 @@ int DviPages::DrawTextSlice(PageSurface& surface, Clock::duration budget) {
             if (surface.drawer.Draw(surface.sliceLength)) {
                 surface.textDone = 1;
                 surface.textPassEnded = 1;
-                if (&surface == &m_view.m_glass.surface) DrawGlassHighlights();
+                if (&surface == &m_view.Glass().surface) DrawGlassHighlights();
             }
         } catch (const std::exception& e) {
             DrawFailed(surface, e.what());
@@ -102,15 +102,15 @@ void DviPages::FlushPageRepaint() {
 
 void DviPages::PrepareGlass() {
     CVrViewerView& v = m_view;
-    if (!v.m_glass.stale || !v.m_status.glassEnabled || v.m_load.drawerReleased) return;
-    v.m_glass.stale = 0;
+    if (!v.Glass().stale || !v.m_status.glassEnabled || v.m_load.drawerReleased) return;
+    v.Glass().stale = 0;
     ViewerDvi* reader = v.Reader();
     const bool pageValid =
         reader && v.m_load.initialViewEstablished && v.m_status.page >= 0 && v.m_status.page < v.m_pageCount;
-    if (!StartSurface(v.m_glass.surface, pageValid ? reader : nullptr, String8())) return;
+    if (!StartSurface(v.Glass().surface, pageValid ? reader : nullptr, String8())) return;
     // Shown now: its text at once, its pictures under the timer.
-    DrawTextSlice(v.m_glass.surface, Clock::duration::max());
-    if (v.m_load.windowCreated && !v.m_glass.surface.PartsDone()) StartPartsTimer();
+    DrawTextSlice(v.Glass().surface, Clock::duration::max());
+    if (v.m_load.windowCreated && !v.Glass().surface.PartsDone()) StartPartsTimer();
 }
 
 void DviPages::DrawPictures(PageSurface& surface, int& pictureDrawn, int& reachedEnd) {
@@ -142,7 +142,7 @@ int DviPages::DrawNextPart() {
     ViewerDvi* reader = v.Reader();
     if (!reader || !reader->IsOpened()) return 0;
     PageSurface& page = v.m_pageSurface;
-    PageSurface& glass = v.m_glass.surface;
+    PageSurface& glass = v.Glass().surface;
     if (!page.textDone) return DrawTextSlice(page, kTick);
     if (!page.picturesTried || (glass.textDone && glass.picturesDone)) {
         const int tried = page.picturesTried;

@@ -171,7 +171,7 @@ void DviPages::DrawHighlights(CDC& dc, const ViewStatus& vs) {
 void DviPages::DrawGlassHighlights() {
     CVrViewerView& v = m_view;
     CVrViewerDoc* doc = v.GetDocument();
-    PageSurface& glass = v.m_glass.surface;
+    PageSurface& glass = v.Glass().surface;
     if (!HasHighlightWords(doc) || !glass.drawer.IsWorking()) return;
     std::vector<std::vector<RECT>> rects;
     std::vector<std::vector<VrDviSearch::CharRecord>> chars;
@@ -193,6 +193,6 @@ void DviPages::DrawGlassHighlights() {
     } else {
         FillHighlightRects(glass.dc, *doc, rects, 0, 0);
     }
-    if (v.m_glass.wnd && v.m_glass.wnd->IsWindow() && v.m_glass.wnd->IsWindowVisible())
-        v.m_glass.wnd->Invalidate(FALSE);
+    if (v.Glass().wnd && v.Glass().wnd->IsWindow() && v.Glass().wnd->IsWindowVisible())
+        v.Glass().wnd->Invalidate(FALSE);
 }

@@ -342,7 +342,7 @@ void PagePointer::OnScrollTimer() {
     // Across the page edge: text mode carries the selection (never above the
     // page it began on); column and image mode keep the horizontal part.
     if (up && atTop) {
-        if (text && !column && v.m_sel.segment > 0 && vs.page > 0) return v.m_sel.ContinuePrevPage();
+        if (text && !column && v.Selection().segment > 0 && vs.page > 0) return v.Selection().ContinuePrevPage();
         if (!text || column) {
             if (d == 2) return SetScrollDirection(0);
             d = d == 5 ? 1 : 3;
@@ -350,7 +350,7 @@ void PagePointer::OnScrollTimer() {
             return;  // the top of the first page: nothing to do until the pointer returns
         }
     } else if (down && atBottom) {
-        if (text && !column && vs.page < v.m_pageCount - 1) return v.m_sel.ContinueNextPage();
+        if (text && !column && vs.page < v.m_pageCount - 1) return v.Selection().ContinueNextPage();
         if (!text || column) {
             if (d == 4) return SetScrollDirection(0);
             d = d == 6 ? 1 : 3;
@@ -370,15 +370,15 @@ void PagePointer::OnScrollTimer() {
     v.SetStatus(vs);
     if (text) {
         if (d == 2 || d == 5 || d == 7) {
-            const CPoint sp = v.m_sel.SelectPoint(0, v.m_status.scrollY);
-            v.m_sel.engine.UpdateSelect(sp.x, sp.y);
+            const CPoint sp = v.Selection().SelectPoint(0, v.m_status.scrollY);
+            v.Selection().engine.UpdateSelect(sp.x, sp.y);
         } else if (d == 4 || d == 6 || d == 8) {
-            const CPoint sp = v.m_sel.SelectPoint(v.m_status.scrollX + W, v.m_status.scrollY + H);
-            v.m_sel.engine.UpdateSelect(sp.x, sp.y);
+            const CPoint sp = v.Selection().SelectPoint(v.m_status.scrollX + W, v.m_status.scrollY + H);
+            v.Selection().engine.UpdateSelect(sp.x, sp.y);
         }
     } else {
-        v.m_sel.image.scrollX2 = v.m_status.scrollX;
-        v.m_sel.image.scrollY2 = v.m_status.scrollY;
+        v.Selection().image.scrollX2 = v.m_status.scrollX;
+        v.Selection().image.scrollY2 = v.m_status.scrollY;
     }
     v.Invalidate(FALSE);
 }
@@ -447,19 +447,19 @@ BOOL CVrViewerView::OnSetCursor(CWnd*, UINT, UINT) {
 
 void PagePointer::UpdateCursor(CPoint point) {
     CVrViewerView& v = m_owner;
-    if (v.m_glass.shown) return SetCursor(0);
+    if (v.Glass().shown) return SetCursor(0);
     const bool menu = contextMenuActive != 0;
     if (v.m_pages->ShowsPdfLinkCursor() && v.m_viewMode == kModeView && !menu) {
-        v.m_notes.underPointer = 0;
+        v.Notes().underPointer = 0;
         POINT p{point.x, point.y};
         if (v.m_pages->SetPdfLinkCursor(p)) return SetCursor(IDC_VIEW_LINK);
     }
     if (!v.m_pages->HasText() || !v.m_pageSurface.drawer.IsWorking()) {
-        v.m_notes.underPointer = 0;
+        v.Notes().underPointer = 0;
         return SetCursor(v.m_viewMode == kModeImage && !v.m_pages->HasText() ? IDC_CROSS : IDC_ARROW);
     }
-    v.m_notes.underPointer = (!menu && v.m_notes.NoteAtPoint(point) >= 0) || v.m_notes.dragging;
-    if (v.m_notes.underPointer) return SetCursor(IDC_VIEW_NOTE);
+    v.Notes().underPointer = (!menu && v.Notes().NoteAtPoint(point) >= 0) || v.Notes().dragging;
+    if (v.Notes().underPointer) return SetCursor(IDC_VIEW_NOTE);
     RECT area;
     v.GetPageAreaRect(&area);
     const bool inside = point.x >= area.left && point.x < area.right && point.y >= area.top && point.y < area.bottom;

@@ -26,7 +26,7 @@ void PageNotes::MapCommands() {
         v.m_viewMode = 6;
         if (QWidget* w = v.GetWidget()) {
             const QPoint p = w->mapFromGlobal(QCursor::pos());
-            v.m_pointer.UpdateCursor(CPoint(p.x(), p.y()));
+            v.Pointer().UpdateCursor(CPoint(p.x(), p.y()));
         }
         v.RequestCommandStates();
     });

@@ -64,8 +64,8 @@ void ViewPreferences::RunOptions() {
         disp.m_leftMargin = vs.hMargin * 0.0001;
         disp.m_topMargin = vs.vMargin * 0.0001;
         disp.m_scrollBarIndex = vs.scrollBarFlags & 3;
-        glass.m_width = v.m_glass.width;
-        glass.m_height = v.m_glass.height;
+        glass.m_width = v.Glass().width;
+        glass.m_height = v.Glass().height;
         glass.m_magnification = vs.GlassDispMag / 100;
         glass.m_monochrome = vs.EnableColor ? 0 : 1;
         for (CPrefPage* p : std::initializer_list<CPrefPage*>{&disp, &glass, &shared.tfm, &shared.vf, &shared.kpathsea,
@@ -93,8 +93,8 @@ void ViewPreferences::RunOptions() {
             vs.hMargin = PrefMmToUnits(disp.m_leftMargin);
             vs.vMargin = PrefMmToUnits(disp.m_topMargin);
             vs.scrollBarFlags = disp.m_scrollBarIndex & 3;
-            v.m_glass.width = glass.m_width;
-            v.m_glass.height = glass.m_height;
+            v.Glass().width = glass.m_width;
+            v.Glass().height = glass.m_height;
             vs.GlassDispMag = glass.m_magnification * 100;
             vs.EnableColor = glass.m_monochrome ? 0 : 1;
             vs.GSScreenBitsPerPixel = shared.ghostscript.m_screenBits;

@@ -179,7 +179,7 @@ bool ViewSelection::Open(int page) {
     } catch (...) {
         // A page that cannot be interpreted has nothing to select.
         engine.SetRange(-1, -1);
-        m_owner.m_pointer.StopDrag();
+        m_owner.Pointer().StopDrag();
         segment = -1;
         return false;
     }

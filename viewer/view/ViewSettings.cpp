@@ -28,18 +28,18 @@ void ViewPreferences::Load() {
     v.m_pages->LoadSettings();
     v.m_status.DispMag = ReadInt(kDisplay, "DispMag", 10000);
     v.m_status.DispMagSpec = ReadInt(kDisplay, "DispMagSpec", 0);
-    v.m_margin.dispMag = ReadInt(kDisplay, "MarginDispMag", 0);
-    v.m_status.showMainToolbar = v.m_band.setting = ReadInt(kDisplay, "ShowMainToolbar", 1) ? 1 : 0;
+    v.Margin().dispMag = ReadInt(kDisplay, "MarginDispMag", 0);
+    v.m_status.showMainToolbar = v.Band().setting = ReadInt(kDisplay, "ShowMainToolbar", 1) ? 1 : 0;
     v.m_status.scrollBarFlags = 3;
 }
 
 void ViewPreferences::Save() {
-    const CVrViewerView& v = m_owner;
+    CVrViewerView& v = m_owner;
     v.m_pages->SaveSettings();
     WriteInt(kDisplay, "DispMag", v.m_status.DispMag);
     WriteInt(kDisplay, "DispMagSpec", v.m_status.DispMagSpec);
-    WriteInt(kDisplay, "MarginDispMag", v.m_margin.dispMag);
-    if (v.m_pages->KeepsToolbarSetting()) WriteInt(kDisplay, "ShowMainToolbar", v.m_band.setting ? 1 : 0);
+    WriteInt(kDisplay, "MarginDispMag", v.Margin().dispMag);
+    if (v.m_pages->KeepsToolbarSetting()) WriteInt(kDisplay, "ShowMainToolbar", v.Band().setting ? 1 : 0);
 }
 
 void DviPages::LoadSettings() {
@@ -55,13 +55,13 @@ void DviPages::LoadSettings() {
     v.m_GSPrintBitsPerPixel = ReadInt(kDisplay, "GSPrintBitsPerPixel", 1);
     v.m_status.EnableColor = ReadInt(kGlass, "EnableColor", 0) > 0 ? 1 : 0;
     v.m_status.GlassDispMag = ReadInt(kGlass, "GlassDispMag", 25000);
-    v.m_glass.width = ReadInt(kGlass, "GlassWidth", 200);
-    v.m_glass.height = ReadInt(kGlass, "GlassHeight", 200);
+    v.Glass().width = ReadInt(kGlass, "GlassWidth", 200);
+    v.Glass().height = ReadInt(kGlass, "GlassHeight", 200);
     v.m_status.GlassGSBitsPerPixel = ReadInt(kGlass, "GlassGSBitsPerPixel", 1);
 }
 
 void DviPages::SaveSettings() {
-    const CVrViewerView& v = m_view;
+    CVrViewerView& v = m_view;
     int width = 0, height = 0;
     v.m_status.paper.GetWidth(&width);
     v.m_status.paper.GetHeight(&height);
@@ -74,8 +74,8 @@ void DviPages::SaveSettings() {
     WriteInt(kDisplay, "GSPrintBitsPerPixel", v.m_GSPrintBitsPerPixel);
     WriteInt(kGlass, "EnableColor", v.m_status.EnableColor ? 1 : 0);
     WriteInt(kGlass, "GlassDispMag", v.m_status.GlassDispMag);
-    WriteInt(kGlass, "GlassWidth", v.m_glass.width);
-    WriteInt(kGlass, "GlassHeight", v.m_glass.height);
+    WriteInt(kGlass, "GlassWidth", v.Glass().width);
+    WriteInt(kGlass, "GlassHeight", v.Glass().height);
     WriteInt(kGlass, "GlassGSBitsPerPixel", v.m_status.GlassGSBitsPerPixel);
 }
 

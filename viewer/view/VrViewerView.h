@@ -25,7 +25,6 @@
 #include "viewer/res/ViewStrings.h"
 #include "viewer/document/DocumentView.h"
 #include "viewer/view/LayoutBar.h"
-#include "viewer/view/LoadProgress.h"
 #include "viewer/view/Magnifier.h"
 #include "viewer/view/MarginAdjust.h"
 #include "viewer/view/PageLinks.h"
@@ -36,7 +35,7 @@
 #include "viewer/view/PageTip.h"
 #include "viewer/view/PageZoom.h"
 #include "viewer/view/ToolbarBand.h"
-#include "viewer/view/PageSurface.h"
+#include "viewer/view/ViewCore.h"
 #include "viewer/view/ViewHistory.h"
 #include "viewer/view/ViewPreferences.h"
 #include "viewer/view/ViewSearch.h"
@@ -46,10 +45,8 @@
 
 class CVrViewerDoc;
 class CCmdUI;
-class CMsgReceiverWnd;
 class VrDvi;
 class ViewControls;
-class PageSet;
 
 // Command and control ids of the view (its page-parts timer's id comes with
 // the document).
@@ -57,7 +54,7 @@ constexpr UINT ID_VIEW_TOOLBAR_BAND = 59392;
 constexpr UINT IDC_VIEW_HSCROLL = 1000;
 constexpr UINT IDC_VIEW_VSCROLL = 1001;
 
-class CVrViewerView : public CDocumentView {
+class CVrViewerView : public CDocumentView, public ViewCore {
 public:
     CVrViewerView();
     ~CVrViewerView() override;
@@ -198,6 +195,7 @@ public:
     void SetGlassEnabled(int enabled) { m_status.glassEnabled = enabled; }
     // The magnifier (Magnifier.h).
     Magnifier& Glass() { return m_glass; }
+    PageTip& Tip() { return m_pageTip; }
 
     // ---- layout bar and thumbnails (LayoutBar.h, PageThumbnails.h) ----
     LayoutBar& Bar() { return m_layoutBar; }
@@ -209,9 +207,7 @@ public:
     void CloseNoteWindow() override { m_notes.CloseWindow(); }
     int GetViewMode() const { return m_viewMode; }
 
-    int m_isBrowser = 0;  // the document came from a web address
-
-protected:
+    // ---- for the view's parts ----
     // The go-to-page dialog: shows the page count and the current page
     // (1-based); the entered page (1-based), or -1 when cancelled.
     virtual int RunGotoPageDialog(int pageCount, int currentPage);
@@ -235,46 +231,6 @@ protected:
     void ReportToUserAndLog(const CString& text, const char* caption = nullptr, UINT type = MB_SYSTEMMODAL);
     void AppendErrorLog(const CString& text);
 
-private:
-    // The page sets work on the view's state.
-    friend class PageSet;
-    friend class PackedPages;
-    friend class DviPages;
-    friend class ImagePages;
-    friend class TiffPages;
-    friend class RawPsPages;
-    friend class PsPages;
-    friend class PageThumbnails;
-    friend class PageNotes;
-    friend class Magnifier;
-    friend class PageHistory;
-    friend class MarginAdjust;
-    friend class PageZoom;
-    friend class ViewSelection;
-    friend class ToolbarBand;
-    friend class LayoutBar;
-    friend class PageSearch;
-    friend class PageTip;
-    friend class PageLinks;
-    friend class PagePointer;
-    friend class ViewPreferences;
-    // What the document's kind does its own way (PageSet.h).
-    std::unique_ptr<PageSet> m_pages;
-
-    // The view's state: what it shows, as GetViewStatus hands it out and
-    // SetStatus applies it (the surfaces' zoom, size and depth included).
-    ViewStatus m_status = InitialStatus();
-    static ViewStatus InitialStatus();
-
-    enum { kPageTextDone, kPagePicturesTried, kGlassTextDone, kGlassPicturesTried, kPagePicturesDone,
-           kGlassPicturesDone, kPartFlagCount };
-    // Page parts still to draw (1 = done), for both surfaces.
-    int m_partFlags[kPartFlagCount] = {1, 1, 1, 1, 1, 1};
-    // The page, and the magnifier with its page.
-    PageSurface m_pageSurface{m_partFlags, kPageTextDone, kPagePicturesTried, kPagePicturesDone, 500,
-                              m_status.DispMag, m_status.pageWidth, m_status.pageHeight,
-                              m_status.GSScreenBitsPerPixel};
-    Magnifier m_glass{*this, m_partFlags, kGlassTextDone, kGlassPicturesTried, kGlassPicturesDone, m_status};
     ViewerDvi* Reader() const;
     // Runs fn on the UI thread later, while the view lives.
     void PostToUi(std::function<void()> fn);
@@ -292,45 +248,25 @@ private:
     void ShowContextMenu(CPoint client);
     void PaintOverlays(CDC& dc, const RECT& area, const ViewStatus& vs);
     void SwitchMode(int mode);
-    // The view's own commands (its parts map theirs).
+    // The view's own commands; its parts map theirs.
     void MapViewCommands();
+    using CDocumentView::MapCommand;
+    using CDocumentView::MapUpdateUI;
 
+private:
+    // The view's parts.
+    Magnifier m_glass{*this, m_partFlags, kGlassTextDone, kGlassPicturesTried, kGlassPicturesDone, m_status};
     PageNotes m_notes{*this};
-
-    // Interaction.
-    int m_viewMode = 0;
-    LoadProgress m_load;
-    int m_pageCount = 0;
-
     ToolbarBand m_band{*this};
-
-    int m_GSPrintBitsPerPixel = 1;
-    int m_areaRight = 0, m_areaBottom = 0;
     MarginAdjust m_margin{*this};
     PageTip m_pageTip{*this};
-
     PageHistory m_history{*this};
     PageZoom m_zoom{*this};
-
     PageThumbnails m_thumbs{*this};
-
-    int m_scrollSteps = 1;
-
-    // Document type data.
-    int m_docType = 0;
     PageLinks m_links{*this};
-    std::unique_ptr<CMsgReceiverWnd> m_pMsgReceiver;
-    // A bitmap to select while a DC's own bitmap is replaced.
-    CBitmap m_stockBitmap;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
-
     PagePointer m_pointer{*this};
     ViewSelection m_sel{*this};
     PageSearch m_search{*this};
     ViewPreferences m_prefs{*this};
-
-    CString m_statusText{"Retrieving..."};
-    CString m_frameMessage;
-    std::unique_ptr<ViewControls> m_controls;
     LayoutBar m_layoutBar{*this};
 };
