@@ -40,7 +40,7 @@ struct ViewCore {
                               m_status.DispMag, m_status.pageWidth, m_status.pageHeight,
                               m_status.GSScreenBitsPerPixel};
 
-    int m_docType = 0;    // kDocDvi, kDocTiff or kDocPs
+    int m_docType = 0;    // the document's kind (DocumentView.h)
     int m_isBrowser = 0;  // the document came from a web address
     int m_viewMode = 0;   // ViewSelection's mode
     int m_pageCount = 0;
