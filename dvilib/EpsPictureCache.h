@@ -50,7 +50,7 @@ private:
     };
     void TrimLocked();
 
-    mutable std::mutex m_lock;
+    mutable std::mutex m_lock;  // guards the fields below
     size_t m_limit = kDefaultLimit;
     size_t m_bytes = 0;
     std::list<Entry> m_entries; // most recently used first
