@@ -18,6 +18,10 @@ CFrameWnd* CView::GetParentFrame() const {
     return nullptr;
 }
 
+void CView::OnMouseActivate() {
+    if (CFrameWnd* f = GetParentFrame(); f && f->GetActiveView() != this) f->SetActiveView(this);
+}
+
 void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
 
 void CView::OnUpdate(CView*, LPARAM, void*) { Invalidate(TRUE); }

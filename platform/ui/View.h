@@ -24,6 +24,8 @@ public:
     virtual void OnActivateView(BOOL, CView*, CView*) {}
 
     void OnPaint() override;
+    // A click makes the view its frame's active view (commands route to it).
+    void OnMouseActivate() override;
     // Own map, then the document.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 

@@ -162,6 +162,8 @@ protected:
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (!owner_) return;
+        owner_->OnMouseActivate();
+        if (!owner_) return;
         UINT f = MouseFlags(e->buttons(), e->modifiers());
         if (e->button() == Qt::LeftButton) owner_->OnLButtonDown(f, Pt(e));
         else if (e->button() == Qt::RightButton) owner_->OnRButtonDown(f, Pt(e));

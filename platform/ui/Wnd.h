@@ -111,6 +111,8 @@ public:
     virtual void OnTimer(UINT_PTR nIDEvent);
     virtual void OnDestroy() {}
     virtual void OnClose();
+    // A mouse button goes down in the window, before its button handler.
+    virtual void OnMouseActivate() {}
     virtual void OnLButtonDown(UINT, CPoint) {}
     virtual void OnLButtonUp(UINT, CPoint) {}
     virtual void OnLButtonDblClk(UINT, CPoint) {}
