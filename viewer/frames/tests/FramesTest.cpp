@@ -342,13 +342,13 @@ TEST_F(Frames, LayoutBarDocksLeftSizesAndSwitchesTabs) {
     EXPECT_EQ(view->Bar().status.viewNum, 1);
     EXPECT_EQ(app_->GetProfileInt(CVrViewerApp::kAppProfile, "LayoutBar", "ViewNum", -1), 1u);
 
-    // A click on the page makes it the active view again, so File Open (the
-    // band's first button) is enabled along its route.
-    QTest::mouseClick(view->GetWidget(), Qt::LeftButton, {}, QPoint(5, view->GetWidget()->height() / 2));
-    EXPECT_EQ(frame->GetActiveView(), view);
+    // File Open, the band's first button, is enabled while a tab view is
+    // active; a click on the page makes it the active view again.
     RecordingCmdUI open(ID_FILE_OPEN);
     open.DoUpdate(frame, TRUE);
     EXPECT_TRUE(open.enabled);
+    QTest::mouseClick(view->GetWidget(), Qt::LeftButton, {}, QPoint(5, view->GetWidget()->height() / 2));
+    EXPECT_EQ(frame->GetActiveView(), view);
 
     // Dragging the edge 50 pixels right widens the bar and saves the width.
     const QPoint edge(barWidget->width() - 3, barWidget->height() / 2);
