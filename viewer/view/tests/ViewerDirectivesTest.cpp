@@ -35,7 +35,7 @@ Page three.
 \bye
 )TEX";
 
-class ViewerSpecials : public ViewFixture {
+class ViewerDirectives : public ViewFixture {
 protected:
     static void SetUpTestSuite() {
         ViewFixture::SetUpTestSuite();
@@ -56,7 +56,7 @@ protected:
     static inline std::string* file_ = nullptr;
 };
 
-TEST_F(ViewerSpecials, EachSpecialTakesEffectOnScreen) {
+TEST_F(ViewerDirectives, EachSpecialTakesEffectOnScreen) {
     Open(*file_);
     const ViewStatus vs = Status();
     ViewerDvi& reader = doc->GetReader();
@@ -140,7 +140,7 @@ TEST_F(ViewerSpecials, EachSpecialTakesEffectOnScreen) {
     Shot("specials-page3");
 }
 
-TEST_F(ViewerSpecials, AReloadBringsThePapersAndWatermarkOfTheNewFile) {
+TEST_F(ViewerDirectives, AReloadBringsThePapersAndWatermarkOfTheNewFile) {
     Open(*file_);
     EXPECT_EQ(doc->GetReader().GetPagePaperCount(), 3);
     // The same view on a document without specials: its own paper, no
