@@ -3,6 +3,7 @@
 // pixel probes and big-endian special builders.
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
@@ -33,12 +34,12 @@ struct InkBox {
     int Height() const { return Empty() ? 0 : bottom - top; }
 };
 
-// The box of the pixels that are not the background.
-inline InkBox InkOf(const CDC& dc, COLORREF background = RGB(255, 255, 255)) {
+// The box of the pixels that are not the background, inside columns [x0, x1).
+inline InkBox InkOf(const CDC& dc, COLORREF background = RGB(255, 255, 255), int x0 = 0, int x1 = INT_MAX) {
     InkBox b;
     const PixelBuffer& px = *dc.Surface();
     for (int y = 0; y < px.Height(); ++y)
-        for (int x = 0; x < px.Width(); ++x)
+        for (int x = std::max(0, x0); x < std::min(px.Width(), x1); ++x)
             if (PixelAt(dc, x, y) != background) {
                 b.left = std::min(b.left, x), b.right = std::max(b.right, x + 1);
                 b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y + 1);

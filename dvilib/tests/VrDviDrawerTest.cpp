@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "DirectiveTestSupport.h"
 #include "DrawerFixtures.h"
 #include "dvilib/VrDviDrawer.h"
 #include "dvilib/VrDviFont.h"
@@ -14,39 +15,6 @@
 using namespace dvitest;
 
 namespace {
-
-// 0x00RRGGBB of a surface pixel as a COLORREF.
-COLORREF PixelAt(const CDC& dc, int x, int y) {
-    const uint32_t v = dc.Surface()->Get(x, y);
-    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-}
-
-struct Box {
-    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;  // right, bottom exclusive
-    bool Empty() const { return left > right; }
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-};
-
-// The box of the pixels that differ from the background, inside [x0, x1).
-Box InkBox(const CDC& dc, COLORREF background = RGB(255, 255, 255), int x0 = 0, int x1 = INT_MAX) {
-    Box b;
-    const PixelBuffer& px = *dc.Surface();
-    for (int y = 0; y < px.Height(); ++y)
-        for (int x = std::max(0, x0); x < std::min(px.Width(), x1); ++x)
-            if (PixelAt(dc, x, y) != background) {
-                b.left = std::min(b.left, x), b.right = std::max(b.right, x + 1);
-                b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y + 1);
-            }
-    return b;
-}
-
-template <class T>
-int Count(const DList<T>& list) {
-    int n = 0;
-    for (auto it = list.Begin(); it; it.Next()) ++n;
-    return n;
-}
 
 int InkCount(const CDC& dc, int x0, int y0, int x1, int y1) {
     int n = 0;
@@ -168,7 +136,7 @@ TEST_F(Drawer, RulesFillTheirBoxAndEmptyRulesNothing) {
     ASSERT_EQ(d.Open(*dc, dvi, 0, fpreal4(10000), 10, 20, 0, String8()), 1);
     ASSERT_EQ(d.Draw(-1), 1);
     const int bottom = d.vDot(2 * k72pt);
-    Box ink = InkBox(*dc);
+    InkBox ink = InkOf(*dc);
     EXPECT_EQ(ink.left, 10);
     EXPECT_EQ(ink.right, 10 + 96);
     EXPECT_EQ(ink.bottom, bottom);
@@ -219,7 +187,7 @@ TEST_F(Drawer, PageStartingInAColourDrawsRulesAndTextInIt) {
         }
     EXPECT_GT(redText, 50);
     EXPECT_LT(otherText, redText / 2);
-    Box rule = InkBox(*dc, blue, ruleLeft, 600);
+    InkBox rule = InkOf(*dc, blue, ruleLeft, 600);
     ASSERT_FALSE(rule.Empty());
     EXPECT_EQ(rule.Width(), d.dhDot(k72pt / 4));
     for (int y = rule.top; y < rule.bottom; ++y)
@@ -392,7 +360,7 @@ TEST_F(Drawer, SlantedFaceLeansAndLaterFacesDrawUpright) {
     for (int y = 0; y < 400; ++y)
         for (int x = split; x < 400; ++x) ASSERT_EQ(PixelAt(*dc, x, y), PixelAt(*ref, x, y)) << x << "," << y;
     // The slanted 'l' leans right: its top row starts right of its bottom row.
-    Box slanted = InkBox(*dc, RGB(255, 255, 255), 0, split);
+    InkBox slanted = InkOf(*dc, RGB(255, 255, 255), 0, split);
     ASSERT_FALSE(slanted.Empty());
     auto firstInk = [&](int y) {
         for (int x = 0; x < split; ++x)
@@ -415,7 +383,7 @@ TEST_F(Drawer, WidthPercentageNarrowsSlantedGlyphs) {
         EXPECT_EQ(d.Draw(-1), 1);
         drawnPercent = d.GetFontState().percent;
         d.Close();
-        return InkBox(*dc).Width();
+        return InkOf(*dc).Width();
     };
     const int full = width(0);  // 0 stands for 100, in the drawer's copy of the state
     EXPECT_EQ(drawnPercent, 100);
@@ -438,7 +406,7 @@ TEST_F(Drawer, VerticalAdjustmentMovesTheGlyphDown) {
     ASSERT_EQ(d.Open(*dc, dvi, 0, fpreal4(10000), 0, 0, 0, String8()), 1);
     ASSERT_EQ(d.Draw(-1), 1);
     const int split = d.hDot(k72pt / 2);
-    Box plain = InkBox(*dc, RGB(255, 255, 255), 0, split), moved = InkBox(*dc, RGB(255, 255, 255), split);
+    InkBox plain = InkOf(*dc, RGB(255, 255, 255), 0, split), moved = InkOf(*dc, RGB(255, 255, 255), split);
     ASSERT_FALSE(plain.Empty());
     ASSERT_FALSE(moved.Empty());
     EXPECT_EQ(plain.bottom, d.vDot(k72pt / 2));
@@ -500,7 +468,7 @@ TEST_F(Drawer, DocumentWithoutFontsDrawsInWinFontMode) {
     EXPECT_EQ(dvi.GetWinFont(), 1);
     ASSERT_EQ(d.Draw(-1), 1);
     // Positions in 1/100 inch: the baseline at (48, 96) in pixels.
-    Box ink = InkBox(*dc);
+    InkBox ink = InkOf(*dc);
     ASSERT_FALSE(ink.Empty());
     EXPECT_NEAR(ink.left, 48, 4);
     EXPECT_NEAR(ink.bottom, 96, 1);
