@@ -60,7 +60,7 @@ void ScrollThumbnails(benchmark::State& state) {
     thumbs->Create(nullptr, "thumbnails", WS_VISIBLE, RECT{0, 0, 200, 700}, nullptr, 2);
     thumbs->GetWidget()->show();
     PumpUntilQueuedRan();
-    view->Thumbnails().BuildTable();
+    view->Thumbnails().BuildPageSizeTable();
     thumbs->SetVrView(view);
 
     const double before = PeakMb();

@@ -49,6 +49,16 @@ protected:
         T* self = static_cast<T*>(this);
         MapUpdateUI(nID, [self, fn](CCmdUI* ui) { (self->*fn)(ui); });
     }
+    // Entries on a member function of an object the target owns (one of its
+    // parts), which lives as long as the target.
+    template <class T>
+    void MapCommand(UINT nID, T& part, void (T::*fn)()) {
+        MapCommand(nID, [p = &part, fn] { (p->*fn)(); });
+    }
+    template <class T>
+    void MapUpdateUI(UINT nID, T& part, void (T::*fn)(CCmdUI*)) {
+        MapUpdateUI(nID, [p = &part, fn](CCmdUI* ui) { (p->*fn)(ui); });
+    }
 
     // Looks in this target's own table only.
     BOOL DispatchOwn(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);

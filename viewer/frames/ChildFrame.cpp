@@ -32,13 +32,13 @@ std::unique_ptr<SizingTabBar> MakeLayoutBar(CFrameWnd* frame, int width, CVrView
 void StoreLayoutBarViewNum(CVrViewerView* view, int n) {
     if (!view) return;
     view->Bar().status.viewNum = n;
-    view->Bar().Save();
+    view->Bar().SaveLayoutBarStatusToRegistry();
 }
 
 void StoreLayoutBarWidth(CVrViewerView* view, int w) {
     if (!view) return;
     view->Bar().status.width = w;
-    view->Bar().Save();
+    view->Bar().SaveLayoutBarStatusToRegistry();
 }
 
 CChildFrame::CChildFrame() {

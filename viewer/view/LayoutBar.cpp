@@ -7,7 +7,7 @@
 #include "viewer/view/LayoutBarHost.h"
 #include "viewer/view/VrViewerView.h"
 
-void LayoutBar::Toggle() {
+void LayoutBar::OnLayoutBar() {
     LayoutBarHost* frame = LayoutBarHostOf(m_owner.GetParentFrame());
     if (!frame) return;
     if (!status.show || !frame->HasLayoutBar()) {
@@ -19,7 +19,7 @@ void LayoutBar::Toggle() {
         if (QWidget* w = m_owner.GetWidget()) room = std::max(room, w->window()->width());
         const int width = LayoutBarWidth(status.width, room);
         if (status.viewNum > 1) status.viewNum = 0;
-        m_owner.Thumbnails().BuildTable();
+        m_owner.Thumbnails().BuildPageSizeTable();
         frame->CreateLayoutBar(width, &m_owner);
         status.show = frame->SelectLayoutBarTab(status.viewNum) ? 1 : 0;
     } else {
@@ -27,11 +27,11 @@ void LayoutBar::Toggle() {
         frame->DestroyLayoutBar();
         status.show = 0;
     }
-    Save();
+    SaveLayoutBarStatusToRegistry();
 }
 
-void LayoutBar::Reset() {
+void LayoutBar::ResetLayoutBar() {
     // The bar comes back on the tab it was left on.
     status.show = 0;
-    Toggle();
+    OnLayoutBar();
 }

@@ -18,13 +18,13 @@ public:
     LayoutBar(const LayoutBar&) = delete;
     LayoutBar& operator=(const LayoutBar&) = delete;
 
-    // Shows or removes the frame's layout bar; Reset shows it on the tab it
-    // was left on.
-    void Toggle();
-    void Reset();
+    // Shows or removes the frame's layout bar; ResetLayoutBar shows it on
+    // the tab it was left on.
+    void OnLayoutBar();
+    void ResetLayoutBar();
     // The status in the settings (ViewSettings.cpp).
-    void Load();
-    void Save();
+    void LoadLayoutBarStatusFromRegistry();
+    void SaveLayoutBarStatusToRegistry();
 
     LayoutBarStatus status;
     // The layout bar of an in-place view is set up at its first size.

@@ -51,7 +51,7 @@ void Magnifier::Place(CPoint client) {
     glass->UpdateWindow();
 }
 
-void Magnifier::Hide() {
+void Magnifier::HideMagnifierGlass() {
     if (!shown) return;
     shown = 0;
     m_owner.ReleaseCapture();

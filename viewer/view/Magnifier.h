@@ -23,7 +23,7 @@ public:
 
     // Shows the glass centred on a client point.
     void Place(CPoint client);
-    void Hide();
+    void HideMagnifierGlass();
     // Draws the magnifier's page when the shown page changed since it was
     // last drawn; done when the glass is about to show.
     void Prepare();

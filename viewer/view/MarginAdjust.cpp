@@ -4,7 +4,7 @@
 #include "viewer/view/MarginDlg.h"
 #include "viewer/view/VrViewerView.h"
 
-void MarginAdjust::Open() {
+void MarginAdjust::OnAdjustMargin() {
     if (m_owner.m_status.DispMagSpec == kFitNone || dialogOpen) return;
     int start = value;
     if (lastFitMode != m_owner.m_status.DispMagSpec) {
@@ -28,7 +28,11 @@ void MarginAdjust::Open() {
     if (m_owner.OpenMarginDialog(start)) dialogOpen = 1;
 }
 
-void MarginAdjust::SetShift(int percent) {
+void MarginAdjust::OnUpdateAdjustMargin(CCmdUI* pCmdUI) {
+    if (m_owner.m_status.DispMagSpec == kFitNone) pCmdUI->Enable(FALSE);
+}
+
+void MarginAdjust::SetMarginShift(int percent) {
     if (percent != value) {
         const int d = (percent - value) * 100;
         ViewStatus vs;
@@ -51,7 +55,7 @@ void MarginAdjust::DialogClosed(MarginDlg* closed) {
     if (closed && closed != dialog) return;
     dialog = nullptr;
     dialogOpen = 0;
-    m_owner.Preferences().Save();
+    m_owner.Preferences().SaveViewSettingsToRegistry();
 }
 
 void MarginAdjust::CloseDialog() {

@@ -2,6 +2,7 @@
 // margin): the margin dialog's value, the zoom it widens and the dialog.
 #pragma once
 
+class CCmdUI;
 class CVrViewerView;
 class MarginDlg;
 
@@ -11,10 +12,12 @@ public:
     MarginAdjust(const MarginAdjust&) = delete;
     MarginAdjust& operator=(const MarginAdjust&) = delete;
 
-    // The Adjust Margin command: opens the margin dialog in a fit mode.
-    void Open();
+    // The Adjust Margin command: opens the margin dialog in a fit mode;
+    // disabled in no fit mode.
+    void OnAdjustMargin();
+    void OnUpdateAdjustMargin(CCmdUI* pCmdUI);
     // A margin value (percent) from the margin dialog.
-    void SetShift(int percent);
+    void SetMarginShift(int percent);
     // The margin dialog ended: the view settings are saved and the view
     // forgets the box.
     void DialogClosed(MarginDlg* closed = nullptr);

@@ -88,7 +88,7 @@ void MarginDlg::OnHScroll() {
     m_margin = slider->value();
     m_valueText = ValueText(m_margin);
     SetDlgItemText(IDC_MARGIN_VALUE, m_valueText);
-    if (m_pView) m_pView->Margin().SetShift(m_margin);
+    if (m_pView) m_pView->Margin().SetMarginShift(m_margin);
 }
 
 void MarginDlg::OnReset() {
@@ -99,7 +99,7 @@ void MarginDlg::OnReset() {
     }
     m_valueText = "0";
     SetDlgItemText(IDC_MARGIN_VALUE, m_valueText);
-    if (m_pView) m_pView->Margin().SetShift(0);
+    if (m_pView) m_pView->Margin().SetMarginShift(0);
 }
 
 void MarginDlg::PostNcDestroy() {

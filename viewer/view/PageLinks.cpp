@@ -52,8 +52,8 @@ void PageLinks::FollowDvi(const String8& reference) {
         if (p >= 0) {
             ViewStatus vs;
             v.GetViewStatus(vs);
-            v.History().Update();
-            v.History().Push();
+            v.History().UpdateHistoryEntry();
+            v.History().PushHistoryEntry();
             vs.page = p;
             vs.targetName = tag;
             v.SetStatus(vs);

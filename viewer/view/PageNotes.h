@@ -6,6 +6,7 @@
 #include "platform/core/WinTypes.h"
 #include "viewer/document/NoteList.h"
 
+class CCmdUI;
 class CDC;
 class CVrViewerView;
 class CWnd;
@@ -19,6 +20,17 @@ public:
 
     // The note commands and their states.
     void MapCommands();
+    // Note: the note-placing mode (DVI pages only).
+    void OnNote();
+    // Edit, Delete and Properties of the selected note.
+    void OnNoteEdit();
+    void OnNoteDelete();
+    void OnNoteProperties();
+    void OnShowNoteIcon();
+    void OnUpdateNote(CCmdUI* pCmdUI);
+    // Edit, Delete and Properties: enabled on a note that is not deleted.
+    void OnUpdateNoteCommand(CCmdUI* pCmdUI);
+    void OnUpdateShowNoteIcon(CCmdUI* pCmdUI);
     // The index of the note whose icon lies under the client point, or -1.
     int NoteAtPoint(CPoint point);
     // A new note at the client point on the shown page; its index, or -1.

@@ -299,7 +299,7 @@ bool DviPages::Paint(CDC& dc, const RECT& area, const ViewStatus& vs) {
                            vs.scrollY);
     // The rule and corner go over the page's edge as well.
     v.PaintFrame(dc, area, vs, false);
-    DrawHighlights(dc, vs);
+    DrawTextHighlights(dc, vs);
     v.PaintOverlays(dc, area, vs);
     v.Notes().Paint(dc, vs);
     return true;
@@ -309,7 +309,7 @@ bool DviPages::Paint(CDC& dc, const RECT& area, const ViewStatus& vs) {
 
 void ImagePages::Start() {
     // The settings these types saved (the view was made as DVI).
-    m_view.Preferences().Load();
+    m_view.Preferences().LoadViewSettings();
 }
 
 void ImagePages::FindInitialViewTarget() {

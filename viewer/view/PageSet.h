@@ -75,8 +75,6 @@ public:
     virtual bool Paint(CDC&, const RECT&, const ViewStatus&) { return false; }
     // The File Print command.
     virtual void Print() {}
-    // Maps File Print on view, for whichever page set it has then.
-    static void MapPrintCommands(CVrViewerView& view);
     // The kind's saved settings.
     virtual void LoadSettings() {}
     virtual void SaveSettings() {}
@@ -144,7 +142,8 @@ public:
     const std::vector<std::vector<RECT>>& HighlightRects() const override { return m_highlights.rects; }
     void PageCountChanged(int previous, int count) override;
     bool Paint(CDC& dc, const RECT& area, const ViewStatus& vs) override;
-    void Print() override;
+    void Print() override { PrintDviDocument(); }
+    void PrintDviDocument();
     void LoadSettings() override;
     void SaveSettings() override;
     bool HasOptions() const override { return true; }
@@ -189,7 +188,7 @@ private:
 
     // The document's highlight words on the shown page, in their slots'
     // colours (ViewHighlights.cpp); on the glass's page bitmap.
-    void DrawHighlights(CDC& dc, const ViewStatus& vs);
+    void DrawTextHighlights(CDC& dc, const ViewStatus& vs);
     void DrawGlassHighlights();
     HighlightState m_highlights;
     // The side file the page waits for (empty: none).
@@ -256,7 +255,8 @@ class TiffPages : public ImagePages {
 public:
     using ImagePages::ImagePages;
     bool ClickFollowsPdfLink() const override { return false; }
-    void Print() override;
+    void Print() override { PrintTiffDocument(); }
+    void PrintTiffDocument();
     std::vector<std::pair<int, int>> ThumbnailSizes(int count) override;
     int CreateThumbnail(int page) override;
 

@@ -48,7 +48,7 @@ std::vector<std::pair<int, int>> TiffThumbnailSizes(const char* file, int count,
 
 }  // namespace
 
-void PageThumbnails::BuildTable() {
+void PageThumbnails::BuildPageSizeTable() {
     ++serial;
     table.clear();
     CVrViewerDoc* doc = m_owner.GetDocument();

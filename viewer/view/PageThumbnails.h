@@ -30,7 +30,7 @@ public:
     PageThumbnails(const PageThumbnails&) = delete;
     PageThumbnails& operator=(const PageThumbnails&) = delete;
 
-    void BuildTable();
+    void BuildPageSizeTable();
     const std::vector<PageSizeEntry>& Table() const { return table; }
     // Changes whenever the table is rebuilt.
     int TableSerial() const { return serial; }

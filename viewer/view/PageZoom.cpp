@@ -30,15 +30,19 @@ void PageZoom::ConnectControls() {
     if (!m_owner.m_controls) return;
     m_owner.m_controls->SetOwner([this](UINT message, UINT) {
         switch (message) {
-        case WM_TOOLBAR_EDIT_ENTER: ApplyEdits(); break;
-        case WM_ZOOM_STEP_UP: StepUp(); break;
-        case WM_ZOOM_STEP_DOWN: StepDown(); break;
+        case WM_TOOLBAR_EDIT_ENTER: OnToolbarEditEnter(); break;
+        case WM_ZOOM_STEP_UP: OnZoomStepUp(); break;
+        case WM_ZOOM_STEP_DOWN: OnZoomStepDown(); break;
         default: break;
         }
     });
 }
 
-void PageZoom::ApplyEdits() {
+void PageZoom::OnToolbarEditEnter() {
+    ApplyToolbarEdits();
+}
+
+void PageZoom::ApplyToolbarEdits() {
     if (!m_owner.GetDocument() || !m_owner.CanShowPages()) return;
     if (!m_owner.m_controls || !(m_owner.m_status.scrollBarFlags & 1)) return;
     ViewStatus vs;
@@ -73,7 +77,7 @@ void PageZoom::ApplyEdits() {
     m_owner.UpdateToolbarStatus();
 }
 
-void PageZoom::StepUp() {
+void PageZoom::OnZoomStepUp() {
     QLineEdit* box = m_owner.m_controls ? m_owner.m_controls->ZoomBox() : nullptr;
     if (!box) return;
     int current = BoxNumber(box);
@@ -81,12 +85,12 @@ void PageZoom::StepUp() {
     for (int i = int(std::size(kPresets)) - 1; i >= 0; --i)
         if (kPresets[i] > current) {
             box->setText(QString::number(kPresets[i]));
-            ApplyEdits();
+            ApplyToolbarEdits();
             break;
         }
 }
 
-void PageZoom::StepDown() {
+void PageZoom::OnZoomStepDown() {
     QLineEdit* box = m_owner.m_controls ? m_owner.m_controls->ZoomBox() : nullptr;
     if (!box) return;
     int current = BoxNumber(box);
@@ -94,7 +98,7 @@ void PageZoom::StepDown() {
     for (int preset : kPresets)
         if (preset < current) {
             box->setText(QString::number(preset));
-            ApplyEdits();
+            ApplyToolbarEdits();
             break;
         }
 }
@@ -120,7 +124,7 @@ void PageZoom::Choose(const char* entry) {
     Apply(vs);
 }
 
-void PageZoom::SetPercent(int percent) {
+void PageZoom::SetZoomPercent(int percent) {
     ViewStatus vs;
     m_owner.GetViewStatus(vs);
     vs.DispMagSpec = kFitNone;
@@ -128,10 +132,42 @@ void PageZoom::SetPercent(int percent) {
     Apply(vs);
 }
 
+void PageZoom::OnZoom200() {
+    SetZoomPercent(200);
+}
+
+void PageZoom::OnZoom150() {
+    SetZoomPercent(150);
+}
+
+void PageZoom::OnZoom120() {
+    SetZoomPercent(120);
+}
+
+void PageZoom::OnZoom100() {
+    SetZoomPercent(100);
+}
+
+void PageZoom::OnZoom90() {
+    SetZoomPercent(90);
+}
+
+void PageZoom::OnZoom80() {
+    SetZoomPercent(80);
+}
+
+void PageZoom::OnZoom70() {
+    SetZoomPercent(70);
+}
+
+void PageZoom::OnZoom50() {
+    SetZoomPercent(50);
+}
+
 void PageZoom::Fit(int mode, const char* text) {
     if (m_owner.m_controls && (m_owner.m_status.scrollBarFlags & 1) && m_owner.m_controls->ZoomBox()) {
         m_owner.m_controls->ZoomBox()->setText(text);
-        ApplyEdits();
+        ApplyToolbarEdits();
         return;
     }
     // Without the bottom row the command still fits.
@@ -141,21 +177,21 @@ void PageZoom::Fit(int mode, const char* text) {
     m_owner.SetStatus(vs);
 }
 
-void PageZoom::FitWidth() {
+void PageZoom::OnFitToWidth() {
     Fit(kFitWidth, "Width");
 }
 
-void PageZoom::FitPage() {
+void PageZoom::OnFitToHeight() {
     Fit(kFitPage, "Paper");
 }
 
-void PageZoom::FitWidthWithMargin() {
+void PageZoom::OnFitToWidthAdjustMargin() {
     if (m_owner.m_status.DispMagSpec != kFitWidth && m_owner.m_status.DispMagSpec != kFitWidthMargin)
-        FitWidth();
-    m_owner.Margin().Open();
+        OnFitToWidth();
+    m_owner.Margin().OnAdjustMargin();
 }
 
-void PageZoom::FitPageWithMargin() {
-    if (m_owner.m_status.DispMagSpec != kFitPage && m_owner.m_status.DispMagSpec != kFitPageMargin) FitPage();
-    m_owner.Margin().Open();
+void PageZoom::OnFitToHeightAdjustMargin() {
+    if (m_owner.m_status.DispMagSpec != kFitPage && m_owner.m_status.DispMagSpec != kFitPageMargin) OnFitToHeight();
+    m_owner.Margin().OnAdjustMargin();
 }

@@ -18,19 +18,31 @@ public:
 
     // The bottom row's box edits and zoom spin buttons report here.
     void ConnectControls();
+    // Enter in the page or zoom box.
+    void OnToolbarEditEnter();
     // Applies the texts of the page and zoom boxes.
-    void ApplyEdits();
+    void ApplyToolbarEdits();
     // The zoom box's spin button: the next preset up or down.
-    void StepUp();
-    void StepDown();
+    void OnZoomStepUp();
+    void OnZoomStepDown();
     // An entry chosen from the zoom list: 1..300 percent.
     void Choose(const char* entry);
-    void SetPercent(int percent);
-    void FitWidth();
-    void FitPage();
+    void SetZoomPercent(int percent);
+    // The preset zoom commands.
+    void OnZoom200();
+    void OnZoom150();
+    void OnZoom120();
+    void OnZoom100();
+    void OnZoom90();
+    void OnZoom80();
+    void OnZoom70();
+    void OnZoom50();
+    // Fit width, fit page.
+    void OnFitToWidth();
+    void OnFitToHeight();
     // The fit mode, then the margin dialog.
-    void FitWidthWithMargin();
-    void FitPageWithMargin();
+    void OnFitToWidthAdjustMargin();
+    void OnFitToHeightAdjustMargin();
 
     // The zoom box's text as the view last wrote it.
     std::string boxText;

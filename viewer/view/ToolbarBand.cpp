@@ -53,8 +53,8 @@ void ToolbarBand::MapCommands() {
     RegisterZoomMenu();
     m_owner.MapCommand(IDC_ZOOM_BOX, [this] { ZoomBoxCommand(); });
     m_owner.MapCommand(IDC_PAGE_BOX, [this] { PageBoxCommand(); });
-    m_owner.MapCommand(ID_VIEW_TOOLBAR_BAND, [this] { Toggle(); });
-    m_owner.MapUpdateUI(ID_VIEW_TOOLBAR_BAND, [this](CCmdUI* pCmdUI) { UpdateToggle(pCmdUI); });
+    m_owner.MapCommand(ID_VIEW_TOOLBAR_BAND, *this, &ToolbarBand::OnViewToolbar);
+    m_owner.MapUpdateUI(ID_VIEW_TOOLBAR_BAND, *this, &ToolbarBand::OnUpdateViewToolbar);
 }
 
 void ToolbarBand::Connect() {
@@ -63,8 +63,8 @@ void ToolbarBand::Connect() {
         [this](unsigned id, const RECT& r) { m_owner.OnToolbarDropDown(id, r); });
     if (ToolbarComboBox* zoom = m_owner.m_controls->BandComboBox(IDC_ZOOM_BOX)) {
         zoom->SetOwner([this](UINT id) { m_owner.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); });
-        zoom->SetDropDown([this] { ZoomDropDown(); });
-        QObject::connect(zoom, &QComboBox::activated, zoom, [this](int) { ZoomSelChange(); });
+        zoom->SetDropDown([this] { OnZoomDropDown(); });
+        QObject::connect(zoom, &QComboBox::activated, zoom, [this](int) { OnZoomSelChange(); });
     }
     if (ToolbarComboBox* page = m_owner.m_controls->BandComboBox(IDC_PAGE_BOX))
         page->SetOwner([this](UINT id) { m_owner.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); });
@@ -116,7 +116,7 @@ UINT DropDownCheckedId(int fitMode, const char* zoomText) {
     }
 }
 
-void ToolbarBand::ZoomDropDown() {
+void ToolbarBand::OnZoomDropDown() {
     ToolbarComboBox* zoom = m_owner.m_controls ? m_owner.m_controls->BandComboBox(IDC_ZOOM_BOX) : nullptr;
     if (!zoom) return;
     zoom->hidePopup();
@@ -132,7 +132,7 @@ void ToolbarBand::ZoomDropDown() {
     popup->TrackPopupMenu(TPM_RIGHTBUTTON, at.x(), at.y(), &m_owner);
 }
 
-void ToolbarBand::ZoomSelChange() {
+void ToolbarBand::OnZoomSelChange() {
     ToolbarComboBox* zoom = m_owner.m_controls ? m_owner.m_controls->BandComboBox(IDC_ZOOM_BOX) : nullptr;
     if (!zoom || zoom->currentIndex() < 0) return;
     const std::string entry = zoom->itemText(zoom->currentIndex()).toStdString();
@@ -157,7 +157,7 @@ void ToolbarBand::PageBoxCommand() {
     m_owner.UpdateToolbarStatus();
 }
 
-void ToolbarBand::Toggle() {
+void ToolbarBand::OnViewToolbar() {
     m_owner.m_status.showMainToolbar = setting = !m_owner.m_status.showMainToolbar;
     m_owner.m_status.topOffset = m_owner.m_status.showMainToolbar ? kBandHeight : 0;
     m_owner.ShowScrollBar();
@@ -168,6 +168,6 @@ void ToolbarBand::Toggle() {
     m_owner.UpdateToolbarStatus();
 }
 
-void ToolbarBand::UpdateToggle(CCmdUI* pCmdUI) const {
+void ToolbarBand::OnUpdateViewToolbar(CCmdUI* pCmdUI) {
     pCmdUI->SetCheck(m_owner.m_controls && m_owner.m_controls->BandVisible() ? 2 : 0);
 }

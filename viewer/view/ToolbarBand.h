@@ -25,14 +25,14 @@ public:
     QString PageBoxText() const;
     // The zoom combo box: its chosen entry, and its list replaced by the zoom
     // menu (the item of the current zoom or fit mode checked).
-    void ZoomSelChange();
-    void ZoomDropDown();
+    void OnZoomSelChange();
+    void OnZoomDropDown();
     // Enter in the zoom and page combo boxes.
     void ZoomBoxCommand();
     void PageBoxCommand();
     // The View Toolbar command: shows or hides the band.
-    void Toggle();
-    void UpdateToggle(CCmdUI* pCmdUI) const;
+    void OnViewToolbar();
+    void OnUpdateViewToolbar(CCmdUI* pCmdUI);
 
     // The band as the person last chose it: what the settings keep (an
     // address may hide the band for its document only).

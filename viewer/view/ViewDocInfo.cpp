@@ -61,7 +61,7 @@ String8 DocumentPictureLine(const String8& name, int complete) {
     return String8(line.c_str());
 }
 
-void ViewPreferences::ShowDocumentInformation() {
+void ViewPreferences::OnDocumentInformation() {
     CVrViewerView& v = m_owner;
     CVrViewerDoc* doc = v.GetDocument();
     if (!doc) return;

@@ -137,7 +137,7 @@ void RedrawHitCharacters(CDC& dc, VrDvi* reader, VrDviDrawer& drawer,
     dc.RestoreDC(saved);
 }
 
-void DviPages::DrawHighlights(CDC& dc, const ViewStatus& vs) {
+void DviPages::DrawTextHighlights(CDC& dc, const ViewStatus& vs) {
     CVrViewerView& v = m_view;
     CVrViewerDoc* doc = v.GetDocument();
     if (!HasHighlightWords(doc)) return;

@@ -2,12 +2,12 @@
 
 #include "viewer/view/VrViewerView.h"
 
-void PageHistory::Update() {
+void PageHistory::UpdateHistoryEntry() {
     const ViewStatus& s = m_owner.m_status;
     if (m_current) m_current->data = {s.page, s.DispMag, s.scrollX, s.scrollY};
 }
 
-void PageHistory::Push() {
+void PageHistory::PushHistoryEntry() {
     const ViewStatus& s = m_owner.m_status;
     const PageHistoryEntry here{s.page, s.DispMag, s.scrollX, s.scrollY};
     if (m_current) {
@@ -31,15 +31,15 @@ void PageHistory::Push() {
 void PageHistory::RecordAndShow(int page) {
     ViewStatus vs;
     m_owner.GetViewStatus(vs);
-    Update();
-    Push();
+    UpdateHistoryEntry();
+    PushHistoryEntry();
     vs.page = page;
     m_owner.SetStatus(vs);
     m_owner.UpdateToolbarStatus();
 }
 
 void PageHistory::Show(DList<PageHistoryEntry>::Node* entry) {
-    Update();
+    UpdateHistoryEntry();
     m_current = entry;
     ViewStatus vs;
     m_owner.GetViewStatus(vs);
@@ -51,10 +51,18 @@ void PageHistory::Show(DList<PageHistoryEntry>::Node* entry) {
     m_owner.UpdateToolbarStatus();
 }
 
-void PageHistory::Back() {
+void PageHistory::OnHistoryBack() {
     if (m_current && m_current->prev) Show(m_current->prev);
 }
 
-void PageHistory::Forward() {
+void PageHistory::OnHistoryForward() {
     if (m_current && m_current->next) Show(m_current->next);
+}
+
+void PageHistory::OnUpdateHistoryBack(CCmdUI* pCmdUI) {
+    if (m_owner.EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(CanGoBack());
+}
+
+void PageHistory::OnUpdateHistoryForward(CCmdUI* pCmdUI) {
+    if (m_owner.EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(CanGoForward());
 }

@@ -4,6 +4,7 @@
 
 #include "base/DList.h"
 
+class CCmdUI;
 class CVrViewerView;
 
 // A visited place of the page history.
@@ -23,14 +24,17 @@ public:
     PageHistory& operator=(const PageHistory&) = delete;
 
     // The current entry takes the place the view shows.
-    void Update();
+    void UpdateHistoryEntry();
     // The place the view shows becomes the current entry, after which the
     // entries ahead go; the oldest go past kLimit.
-    void Push();
+    void PushHistoryEntry();
     // Records the place and shows page (0-based; SetStatus clamps it).
     void RecordAndShow(int page);
-    void Back();
-    void Forward();
+    // The Back and Forward commands and their states.
+    void OnHistoryBack();
+    void OnHistoryForward();
+    void OnUpdateHistoryBack(CCmdUI* pCmdUI);
+    void OnUpdateHistoryForward(CCmdUI* pCmdUI);
     bool CanGoBack() const { return m_current && m_current->prev; }
     bool CanGoForward() const { return m_current && m_current->next; }
     const DList<PageHistoryEntry>& List() const { return m_list; }

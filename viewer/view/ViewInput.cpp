@@ -138,7 +138,7 @@ void CVrViewerView::OnLButtonDown(UINT nFlags, CPoint point) {
             m_pointer.SetCursor(0);
         }
     } else if (m_pages->HasText() && (m_viewMode == kModeText || m_viewMode == kModeColumn)) {
-        m_glass.Hide();
+        m_glass.HideMagnifierGlass();
         m_sel.engine.SetRange(-1, -1);
         m_sel.segment = -1;
         m_sel.pageCount = 0;
@@ -159,9 +159,9 @@ void CVrViewerView::OnLButtonDown(UINT nFlags, CPoint point) {
         m_sel.anchorY = pp.y;
         SetCapture();
     } else if (m_viewMode == kModeImage) {
-        m_sel.ClearImage();
-        m_glass.Hide();
-        m_sel.StartImage(point.x, point.y, m_status.page);
+        m_sel.ClearImageSelection();
+        m_glass.HideMagnifierGlass();
+        m_sel.StartImageSelection(point.x, point.y, m_status.page);
         m_sel.image.scrollX1 = m_sel.image.scrollX2 = m_status.scrollX;
         m_sel.image.scrollY1 = m_sel.image.scrollY2 = m_status.scrollY;
         m_pointer.buttonDown = 1;
@@ -192,7 +192,7 @@ void CVrViewerView::OnLButtonUp(UINT, CPoint point) {
         m_notes.dragged = -1;
         Invalidate(FALSE);
     } else if (m_pages->HasText() && glassWasShown) {
-        m_glass.Hide();
+        m_glass.HideMagnifierGlass();
     } else if (m_pages->HasText() && m_viewMode == kModeNote) {
         if (m_notes.window) {
             CloseNoteWindow();
@@ -315,7 +315,7 @@ void CVrViewerView::OnMouseMove(UINT, CPoint point) {
         Invalidate(FALSE);
     } else if (m_pointer.buttonDown && m_viewMode == kModeImage) {
         m_pointer.SetScrollDirection(m_pointer.ScrollDirectionAt(point));
-        m_sel.ExtendImage(point.x, point.y);
+        m_sel.ExtendImageSelection(point.x, point.y);
         m_sel.image.scrollX2 = m_status.scrollX;
         m_sel.image.scrollY2 = m_status.scrollY;
         m_sel.image.active = 1;
@@ -342,7 +342,7 @@ void PagePointer::OnScrollTimer() {
     // Across the page edge: text mode carries the selection (never above the
     // page it began on); column and image mode keep the horizontal part.
     if (up && atTop) {
-        if (text && !column && v.Selection().segment > 0 && vs.page > 0) return v.Selection().ContinuePrevPage();
+        if (text && !column && v.Selection().segment > 0 && vs.page > 0) return v.Selection().ContinueSelectionPrevPage();
         if (!text || column) {
             if (d == 2) return SetScrollDirection(0);
             d = d == 5 ? 1 : 3;
@@ -350,7 +350,7 @@ void PagePointer::OnScrollTimer() {
             return;  // the top of the first page: nothing to do until the pointer returns
         }
     } else if (down && atBottom) {
-        if (text && !column && vs.page < v.m_pageCount - 1) return v.Selection().ContinueNextPage();
+        if (text && !column && vs.page < v.m_pageCount - 1) return v.Selection().ContinueSelectionNextPage();
         if (!text || column) {
             if (d == 4) return SetScrollDirection(0);
             d = d == 6 ? 1 : 3;
@@ -393,14 +393,14 @@ BOOL CVrViewerView::OnMouseWheel(UINT, short zDelta, CPoint) {
     if (vs.DispMagSpec == kFitPageMargin) vs.scrollY = d >= 1 ? 0 : bottom;
     bool turned = false;
     if (d >= 1 && vs.scrollY <= 0 && vs.page > 0) {
-        m_history.Update();
-        m_history.Push();
+        m_history.UpdateHistoryEntry();
+        m_history.PushHistoryEntry();
         vs.page -= 1;
         vs.scrollY = vs.pageHeight;
         turned = true;
     } else if (d < 0 && vs.scrollY >= bottom && vs.page < m_pageCount - 1) {
-        m_history.Update();
-        m_history.Push();
+        m_history.UpdateHistoryEntry();
+        m_history.PushHistoryEntry();
         vs.page += 1;
         vs.scrollY = vs.originY;
         turned = true;
@@ -419,7 +419,7 @@ BOOL CVrViewerView::OnMouseWheel(UINT, short zDelta, CPoint) {
 }
 
 void CVrViewerView::OnKillFocus(CWnd*) {
-    m_glass.Hide();
+    m_glass.HideMagnifierGlass();
     if (m_pointer.buttonDown) m_pointer.StopDrag();
 }
 

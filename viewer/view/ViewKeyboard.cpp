@@ -22,7 +22,7 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
     // last topOffset pixels of a page on purpose.
     const int B = area.bottom;
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-    if (nChar != VK_SHIFT && nChar != VK_CONTROL) m_glass.Hide();
+    if (nChar != VK_SHIFT && nChar != VK_CONTROL) m_glass.HideMagnifierGlass();
     switch (nChar) {
     case VK_SHIFT:
         if (!m_pointer.buttonDown) m_pointer.SetCursor(m_status.glassEnabled > 0 ? IDC_VIEW_GLASS : IDC_VIEW_PAGE);
@@ -34,8 +34,8 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
             vs.scrollY -= std::max(0, B - 30);
             SetStatus(vs);
         } else {
-            m_history.Update();
-            m_history.Push();
+            m_history.UpdateHistoryEntry();
+            m_history.PushHistoryEntry();
             vs.page -= 1;
             vs.scrollY = vs.pageHeight;
             SetStatus(vs);
@@ -47,8 +47,8 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
             OnNextPage();
         } else if (GetDocument()) {
             if (vs.page < m_pageCount - 1 && vs.scrollY >= vs.pageHeight - B) {
-                m_history.Update();
-                m_history.Push();
+                m_history.UpdateHistoryEntry();
+                m_history.PushHistoryEntry();
                 vs.page += 1;
                 vs.scrollY = vs.originY;
                 SetStatus(vs);

@@ -34,102 +34,121 @@ void CVrViewerView::MapViewCommands() {
     MapCommand(ID_PAGE_PREV, &CVrViewerView::OnPrevPage);
     MapCommand(ID_PAGE_FIRST, &CVrViewerView::OnFirstPage);
     MapCommand(ID_PAGE_LAST, &CVrViewerView::OnLastPage);
-    MapCommand(ID_HISTORY_BACK, [this] { m_history.Back(); });
-    MapCommand(ID_HISTORY_FORWARD, [this] { m_history.Forward(); });
-    MapUpdateUI(ID_PAGE_NEXT, [this](CCmdUI* pCmdUI) {
-        if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page < m_pageCount - 1);
-    });
-    MapUpdateUI(ID_PAGE_PREV, [this](CCmdUI* pCmdUI) {
-        if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page > 0);
-    });
-    MapUpdateUI(ID_PAGE_FIRST, [this](CCmdUI* pCmdUI) {
-        if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page > 0);
-    });
-    MapUpdateUI(ID_PAGE_LAST, [this](CCmdUI* pCmdUI) {
-        if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page < m_pageCount - 1);
-    });
-    MapUpdateUI(ID_HISTORY_BACK, [this](CCmdUI* pCmdUI) {
-        if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_history.CanGoBack());
-    });
-    MapUpdateUI(ID_HISTORY_FORWARD, [this](CCmdUI* pCmdUI) {
-        if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_history.CanGoForward());
-    });
+    MapCommand(ID_HISTORY_BACK, m_history, &PageHistory::OnHistoryBack);
+    MapCommand(ID_HISTORY_FORWARD, m_history, &PageHistory::OnHistoryForward);
+    MapUpdateUI(ID_PAGE_NEXT, &CVrViewerView::OnUpdateNextPage);
+    MapUpdateUI(ID_PAGE_PREV, &CVrViewerView::OnUpdatePrevPage);
+    MapUpdateUI(ID_PAGE_FIRST, &CVrViewerView::OnUpdateFirstPage);
+    MapUpdateUI(ID_PAGE_LAST, &CVrViewerView::OnUpdateLastPage);
+    MapUpdateUI(ID_HISTORY_BACK, m_history, &PageHistory::OnUpdateHistoryBack);
+    MapUpdateUI(ID_HISTORY_FORWARD, m_history, &PageHistory::OnUpdateHistoryForward);
 
-    MapCommand(ID_ZOOM_200, [this] { m_zoom.SetPercent(200); });
-    MapCommand(ID_ZOOM_150, [this] { m_zoom.SetPercent(150); });
-    MapCommand(ID_ZOOM_120, [this] { m_zoom.SetPercent(120); });
-    MapCommand(ID_ZOOM_100, [this] { m_zoom.SetPercent(100); });
-    MapCommand(ID_ZOOM_90, [this] { m_zoom.SetPercent(90); });
-    MapCommand(ID_ZOOM_80, [this] { m_zoom.SetPercent(80); });
-    MapCommand(ID_ZOOM_70, [this] { m_zoom.SetPercent(70); });
-    MapCommand(ID_ZOOM_50, [this] { m_zoom.SetPercent(50); });
-    MapCommand(ID_FIT_WIDTH_BUTTON, [this] { m_zoom.FitWidth(); });
-    MapCommand(ID_FIT_WIDTH, [this] { m_zoom.FitWidth(); });
-    MapCommand(ID_FIT_PAGE_BUTTON, [this] { m_zoom.FitPage(); });
-    MapCommand(ID_FIT_PAGE, [this] { m_zoom.FitPage(); });
-    MapCommand(ID_FIT_WIDTH_ADJUST_MARGIN, [this] { m_zoom.FitWidthWithMargin(); });
-    MapCommand(ID_FIT_PAGE_ADJUST_MARGIN, [this] { m_zoom.FitPageWithMargin(); });
-    MapCommand(ID_ADJUST_MARGIN, [this] { m_margin.Open(); });
-    MapUpdateUI(ID_ADJUST_MARGIN, [this](CCmdUI* pCmdUI) {
-        if (m_status.DispMagSpec == kFitNone) pCmdUI->Enable(FALSE);
-    });
-    MapUpdateUI(IDC_PAGE_BOX, [this](CCmdUI* pCmdUI) {
-        const bool on = CanShowPages();
-        pCmdUI->Enable(on);
-        if (on)
-            pCmdUI->SetText(QString::asprintf("%d/%d", m_status.page + 1, m_pageCount).toUtf8().constData());
-    });
-    MapUpdateUI(IDC_ZOOM_BOX, [this](CCmdUI* pCmdUI) {
-        const bool on = CanShowPages();
-        pCmdUI->Enable(on);
-        if (on) pCmdUI->SetText(PercentText(RoundedPercent(m_status.DispMag)).toUtf8().constData());
-    });
-    MapUpdateUI(ID_DOCUMENT_LOADED, [this](CCmdUI* pCmdUI) { pCmdUI->Enable(CanShowPages()); });
+    MapCommand(ID_ZOOM_200, m_zoom, &PageZoom::OnZoom200);
+    MapCommand(ID_ZOOM_150, m_zoom, &PageZoom::OnZoom150);
+    MapCommand(ID_ZOOM_120, m_zoom, &PageZoom::OnZoom120);
+    MapCommand(ID_ZOOM_100, m_zoom, &PageZoom::OnZoom100);
+    MapCommand(ID_ZOOM_90, m_zoom, &PageZoom::OnZoom90);
+    MapCommand(ID_ZOOM_80, m_zoom, &PageZoom::OnZoom80);
+    MapCommand(ID_ZOOM_70, m_zoom, &PageZoom::OnZoom70);
+    MapCommand(ID_ZOOM_50, m_zoom, &PageZoom::OnZoom50);
+    MapCommand(ID_FIT_WIDTH_BUTTON, m_zoom, &PageZoom::OnFitToWidth);
+    MapCommand(ID_FIT_WIDTH, m_zoom, &PageZoom::OnFitToWidth);
+    MapCommand(ID_FIT_PAGE_BUTTON, m_zoom, &PageZoom::OnFitToHeight);
+    MapCommand(ID_FIT_PAGE, m_zoom, &PageZoom::OnFitToHeight);
+    MapCommand(ID_FIT_WIDTH_ADJUST_MARGIN, m_zoom, &PageZoom::OnFitToWidthAdjustMargin);
+    MapCommand(ID_FIT_PAGE_ADJUST_MARGIN, m_zoom, &PageZoom::OnFitToHeightAdjustMargin);
+    MapCommand(ID_ADJUST_MARGIN, m_margin, &MarginAdjust::OnAdjustMargin);
+    MapUpdateUI(ID_ADJUST_MARGIN, m_margin, &MarginAdjust::OnUpdateAdjustMargin);
+    MapUpdateUI(IDC_PAGE_BOX, &CVrViewerView::OnUpdatePageNumber);
+    MapUpdateUI(IDC_ZOOM_BOX, &CVrViewerView::OnUpdateZoom);
+    MapUpdateUI(ID_DOCUMENT_LOADED, &CVrViewerView::OnUpdateDocumentLoaded);
 
-    MapCommand(ID_LAYOUT_BAR, [this] { m_layoutBar.Toggle(); });
-    MapCommand(ID_GOTO_PAGE, [this] {
-        if (m_pageCount < 2) return;
-        ViewStatus vs;
-        GetViewStatus(vs);
-        PageSliderDlg dialog(this);
-        dialog.SetRange(1, m_pageCount);
-        dialog.SetPos(vs.page + 1);
-        if (dialog.DoModal() != IDOK) return;
-        GotoPage(dialog.GetPos() - 1);
-        UpdateToolbarStatus();
-    });
-    MapUpdateUI(ID_GOTO_PAGE, [this](CCmdUI* pCmdUI) { pCmdUI->Enable(m_pageCount >= 2); });
-    MapUpdateUI(ID_INDICATOR_POSITION, [this](CCmdUI* pCmdUI) {
-        VrDvi* reader = Reader();
-        if (!GetDocument() || (m_pages->HasText() && (!reader || !reader->IsOpened()))) {
-            pCmdUI->Enable(FALSE);
-            return;
-        }
-        pCmdUI->Enable(TRUE);
-        if (m_viewMode == 0) {
-            QWidget* w = GetWidget();
-            const QPoint cursor = w ? w->mapFromGlobal(QCursor::pos()) : QPoint();
-            RECT area;
-            GetPageAreaRect(&area);
-            pCmdUI->SetText(viewgeo::PositionText(cursor.x() - area.left + m_status.scrollX,
-                                         cursor.y() - area.top + m_status.scrollY, m_status.resolutionX,
-                                         m_status.resolutionY));
-        } else if (m_viewMode == 2) {
-            CString text;
-            text.Format(AfxLoadString(IDS_VIEW_SELECTION_RANGE), m_sel.start, m_sel.end);
-            pCmdUI->SetText(text);
-        } else {
-            pCmdUI->SetText("");
-        }
-    });
+    MapCommand(ID_LAYOUT_BAR, m_layoutBar, &LayoutBar::OnLayoutBar);
+    MapCommand(ID_GOTO_PAGE, &CVrViewerView::OnGotoPageSlider);
+    MapUpdateUI(ID_GOTO_PAGE, &CVrViewerView::OnUpdateGotoPageSlider);
+    MapUpdateUI(ID_INDICATOR_POSITION, &CVrViewerView::OnUpdateIndicatorPosition);
 
-    MapCommand(ID_FILE_OPEN, [] {
-        if (auto* app = CVrViewerAppBase::Get()) app->OnFileOpen();
-    });
-    // The document saves; the view knows whether there are pages to save.
-    MapUpdateUI(ID_FILE_SAVE_AS,
-                [this](CCmdUI* pCmdUI) { pCmdUI->Enable(GetDocument() && m_status.page < m_pageCount); });
-    PageSet::MapPrintCommands(*this);
+    MapCommand(ID_FILE_OPEN, &CVrViewerView::OnFileOpen);
+    MapUpdateUI(ID_FILE_SAVE_AS, &CVrViewerView::OnUpdateFileSaveAs);
+    MapCommand(ID_FILE_PRINT, &CVrViewerView::OnFilePrint);
+    MapUpdateUI(ID_FILE_PRINT, &CVrViewerView::OnUpdateFilePrint);
+}
+
+void CVrViewerView::OnUpdateNextPage(CCmdUI* pCmdUI) {
+    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page < m_pageCount - 1);
+}
+
+void CVrViewerView::OnUpdatePrevPage(CCmdUI* pCmdUI) {
+    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page > 0);
+}
+
+void CVrViewerView::OnUpdateFirstPage(CCmdUI* pCmdUI) {
+    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page > 0);
+}
+
+void CVrViewerView::OnUpdateLastPage(CCmdUI* pCmdUI) {
+    if (EnableForDvi(pCmdUI) > 0) pCmdUI->Enable(m_status.page < m_pageCount - 1);
+}
+
+void CVrViewerView::OnUpdatePageNumber(CCmdUI* pCmdUI) {
+    const bool on = CanShowPages();
+    pCmdUI->Enable(on);
+    if (on) pCmdUI->SetText(QString::asprintf("%d/%d", m_status.page + 1, m_pageCount).toUtf8().constData());
+}
+
+void CVrViewerView::OnUpdateZoom(CCmdUI* pCmdUI) {
+    const bool on = CanShowPages();
+    pCmdUI->Enable(on);
+    if (on) pCmdUI->SetText(PercentText(RoundedPercent(m_status.DispMag)).toUtf8().constData());
+}
+
+void CVrViewerView::OnUpdateDocumentLoaded(CCmdUI* pCmdUI) { pCmdUI->Enable(CanShowPages()); }
+
+void CVrViewerView::OnGotoPageSlider() {
+    if (m_pageCount < 2) return;
+    ViewStatus vs;
+    GetViewStatus(vs);
+    PageSliderDlg dialog(this);
+    dialog.SetRange(1, m_pageCount);
+    dialog.SetPos(vs.page + 1);
+    if (dialog.DoModal() != IDOK) return;
+    GotoPage(dialog.GetPos() - 1);
+    UpdateToolbarStatus();
+}
+
+void CVrViewerView::OnUpdateGotoPageSlider(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pageCount >= 2); }
+
+void CVrViewerView::OnUpdateIndicatorPosition(CCmdUI* pCmdUI) {
+    VrDvi* reader = Reader();
+    if (!GetDocument() || (m_pages->HasText() && (!reader || !reader->IsOpened()))) {
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    pCmdUI->Enable(TRUE);
+    if (m_viewMode == 0) {
+        QWidget* w = GetWidget();
+        const QPoint cursor = w ? w->mapFromGlobal(QCursor::pos()) : QPoint();
+        RECT area;
+        GetPageAreaRect(&area);
+        pCmdUI->SetText(viewgeo::PositionText(cursor.x() - area.left + m_status.scrollX,
+                                     cursor.y() - area.top + m_status.scrollY, m_status.resolutionX,
+                                     m_status.resolutionY));
+    } else if (m_viewMode == 2) {
+        CString text;
+        text.Format(AfxLoadString(IDS_VIEW_SELECTION_RANGE), m_sel.start, m_sel.end);
+        pCmdUI->SetText(text);
+    } else {
+        pCmdUI->SetText("");
+    }
+}
+
+void CVrViewerView::OnFileOpen() {
+    if (auto* app = CVrViewerAppBase::Get()) app->OnFileOpen();
+}
+
+// The document saves; the view knows whether there are pages to save.
+void CVrViewerView::OnUpdateFileSaveAs(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(GetDocument() && m_status.page < m_pageCount);
 }
 
 void CVrViewerView::OnNextPage() {

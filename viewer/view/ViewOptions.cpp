@@ -36,7 +36,7 @@ void ApplyZoom(ViewStatus& vs, int zoom) {
 
 }  // namespace
 
-void ViewPreferences::RunOptions() {
+void ViewPreferences::OnViewerOptions() {
     CVrViewerView& v = m_owner;
     if (!v.m_pages->HasOptions()) return;
     // The DVI sheet, or the sheet of an image kind: TIFF pages turn, PDF
@@ -121,7 +121,7 @@ void ViewPreferences::RunOptions() {
             app->SetContentsPath(shared.contents.m_folder.c_str());
             app->SaveSharedSettings();
         }
-        Save();
+        SaveViewSettingsToRegistry();
     }
     v.SetFocus();
     // PostScript or PDF now opened by the viewer: Ghostscript must be there.
@@ -132,7 +132,10 @@ void ViewPreferences::RunOptions() {
 }
 
 void ViewPreferences::MapCommands() {
-    m_owner.MapCommand(ID_VIEWER_OPTIONS, [this] { RunOptions(); });
-    m_owner.MapUpdateUI(ID_VIEWER_OPTIONS, [](CCmdUI*) {});
-    m_owner.MapCommand(ID_DOCUMENT_INFO, [this] { ShowDocumentInformation(); });
+    m_owner.MapCommand(ID_VIEWER_OPTIONS, *this, &ViewPreferences::OnViewerOptions);
+    m_owner.MapUpdateUI(ID_VIEWER_OPTIONS, *this, &ViewPreferences::OnUpdateViewerOptions);
+    m_owner.MapCommand(ID_DOCUMENT_INFO, *this, &ViewPreferences::OnDocumentInformation);
 }
+
+// Always offered (enabled).
+void ViewPreferences::OnUpdateViewerOptions(CCmdUI*) {}

@@ -3,6 +3,7 @@
 // of a substituted font, the Ghostscript check and the first run.
 #pragma once
 
+class CCmdUI;
 class CVrViewerView;
 class VrDvi;
 
@@ -17,12 +18,13 @@ public:
 
     // The display, glass and zoom values of the settings for the DocType
     // (at construction, and again when the type becomes TIFF or PostScript).
-    void Load();
-    void Save();
+    void LoadViewSettings();
+    void SaveViewSettingsToRegistry();
     // ID_VIEWER_OPTIONS: the preference sheet for this view's document type.
-    void RunOptions();
+    void OnViewerOptions();
+    void OnUpdateViewerOptions(CCmdUI* pCmdUI);
     // ID_DOCUMENT_INFO: the document's address, fonts and pictures.
-    void ShowDocumentInformation();
+    void OnDocumentInformation();
     // Names in the status bar, once per document, the first font that the
     // page drawer drew without an installed face.
     void NameFallbackFont(VrDvi& reader);

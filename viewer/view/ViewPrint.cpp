@@ -68,7 +68,7 @@ public:
 
     // The printer DC's abort procedure: events run while the job prints, and
     // it stops once the job is aborted.
-    static BOOL AbortProc(HDC, int) {
+    static BOOL PrintAbortProc(HDC, int) {
         const DocumentPrintJob* job = s_running;
         if (!job) return TRUE;
         if (!job->Aborted()) QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -199,15 +199,14 @@ bool ChoosePrint(CWnd* view, DWORD flags, int count, int current, PrintChoice& c
 
 }  // namespace
 
-void PageSet::MapPrintCommands(CVrViewerView& v) {
-    v.MapCommand(ID_FILE_PRINT, [&v] {
-        if (DocumentPrintJob::Running() || !v.GetDocument()) return;
-        DocumentPrintJob job;
-        v.m_pages->Print();
-    });
-    v.MapUpdateUI(ID_FILE_PRINT, [&v](CCmdUI* pCmdUI) {
-        pCmdUI->Enable(v.GetDocument() && v.m_status.page < v.m_pageCount && !DocumentPrintJob::Running());
-    });
+void CVrViewerView::OnFilePrint() {
+    if (DocumentPrintJob::Running() || !GetDocument()) return;
+    DocumentPrintJob job;
+    m_pages->Print();
+}
+
+void CVrViewerView::OnUpdateFilePrint(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(GetDocument() && m_status.page < m_pageCount && !DocumentPrintJob::Running());
 }
 
 void PackedPages::Print() {
@@ -215,7 +214,7 @@ void PackedPages::Print() {
                       MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
 }
 
-void DviPages::Print() {
+void DviPages::PrintDviDocument() {
     CVrViewerView& v = m_view;
     DocumentPrintJob* job = DocumentPrintJob::Running();
     if (!job) return;
@@ -238,7 +237,7 @@ void DviPages::Print() {
     const int originY = dpiY - dc->GetDeviceCaps(PHYSICALOFFSETY);
 
     PrintJobFrame frame(*job, &v, pages.front() + 1, pages.back() + 1);
-    SetAbortProc(dc->GetSafeHdc(), DocumentPrintJob::AbortProc);
+    SetAbortProc(dc->GetSafeHdc(), DocumentPrintJob::PrintAbortProc);
     if (dc->StartDoc(doc->GetAddress().c_str()) <= 0) return frame.Fail();
     // The drawer keeps the reader's devices for the screen: the job leaves
     // them as they were.
@@ -300,7 +299,7 @@ void DviPages::Print() {
     if (dc->EndDoc() <= 0) return frame.Fail();
 }
 
-void TiffPages::Print() {
+void TiffPages::PrintTiffDocument() {
     CVrViewerView& v = m_view;
     DocumentPrintJob* job = DocumentPrintJob::Running();
     if (!job) return;
@@ -316,7 +315,7 @@ void TiffPages::Print() {
     const int offX = dc->GetDeviceCaps(PHYSICALOFFSETX), offY = dc->GetDeviceCaps(PHYSICALOFFSETY);
 
     PrintJobFrame frame(*job, &v, pages.front() + 1, pages.back() + 1);
-    SetAbortProc(dc->GetSafeHdc(), DocumentPrintJob::AbortProc);
+    SetAbortProc(dc->GetSafeHdc(), DocumentPrintJob::PrintAbortProc);
     if (dc->StartDoc(doc->GetAddress().c_str()) <= 0) return frame.Fail();
     TIFF* tif = TIFFOpen(file.c_str(), "r");
     if (!tif) {
@@ -350,7 +349,7 @@ void TiffPages::Print() {
                                                      offX, offY, physW, physH)) {
             dc->StretchDIBits(b.x, b.y, b.width, b.height, 0, b.sourceY, h->biWidth, b.sourceHeight, bits.get(),
                               reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS, SRCCOPY);
-            if (!DocumentPrintJob::AbortProc(nullptr, 0)) break;
+            if (!DocumentPrintJob::PrintAbortProc(nullptr, 0)) break;
         }
         if (job->Aborted()) break;
         if (dc->EndPage() <= 0) return fail();
@@ -365,7 +364,7 @@ void TiffPages::Print() {
 
 namespace {
 
-void PrintWithGs(CVrViewerView& v) {
+void PrintPostScriptDocument(CVrViewerView& v) {
     DocumentPrintJob* job = DocumentPrintJob::Running();
     if (!job) return;
     CVrViewerDoc* doc = v.GetDocument();
@@ -426,7 +425,7 @@ void PrintWithGs(CVrViewerView& v) {
         }
         if (!frame) {
             frame = std::make_unique<PrintJobFrame>(*job, &v, first, last);
-            SetAbortProc(dc->GetSafeHdc(), DocumentPrintJob::AbortProc);
+            SetAbortProc(dc->GetSafeHdc(), DocumentPrintJob::PrintAbortProc);
         }
         CGSFile pipe(gs.TakeStdout());
         CPrintDIB dib;
@@ -471,9 +470,9 @@ void PrintWithGs(CVrViewerView& v) {
 }  // namespace
 
 void PsPages::Print() {
-    PrintWithGs(m_view);
+    PrintPostScriptDocument(m_view);
 }
 
 void RawPsPages::Print() {
-    PrintWithGs(m_view);
+    PrintPostScriptDocument(m_view);
 }

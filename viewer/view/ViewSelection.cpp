@@ -30,40 +30,60 @@ int RoundAway(double v) { return int(v < 0 ? v - 0.5 : v + 0.5); }
 
 void ViewSelection::MapCommands() {
     CVrViewerView& v = m_owner;
-    v.MapCommand(ID_VIEW_MODE, [&v = m_owner] {
-        if (v.m_viewMode != kModeView) v.SwitchMode(kModeView);
-    });
-    v.MapCommand(ID_TEXT_SELECT, [&v = m_owner] {
-        if (v.m_pages->HasText() && v.m_viewMode != kModeText) v.SwitchMode(kModeText);
-    });
-    v.MapCommand(ID_COLUMN_SELECT, [&v = m_owner] {
-        if (v.m_pages->HasText() && v.m_viewMode != kModeColumn) v.SwitchMode(kModeColumn);
-    });
-    v.MapCommand(ID_IMAGE_SELECT, [&v = m_owner] {
-        if (v.m_viewMode != kModeImage) v.SwitchMode(kModeImage);
-    });
-    v.MapUpdateUI(ID_VIEW_MODE,
-                  [&v = m_owner](CCmdUI* pCmdUI) { pCmdUI->SetCheck(v.m_viewMode == kModeView ? 2 : 0); });
-    // The text modes work on DVI pages only.
-    v.MapUpdateUI(ID_TEXT_SELECT, [&v = m_owner](CCmdUI* pCmdUI) {
-        pCmdUI->Enable(v.m_pages->HasText());
-        pCmdUI->SetCheck(v.m_viewMode == kModeText ? 2 : 0);
-    });
-    v.MapUpdateUI(ID_COLUMN_SELECT, [&v = m_owner](CCmdUI* pCmdUI) {
-        pCmdUI->Enable(v.m_pages->HasText());
-        pCmdUI->SetCheck(v.m_viewMode == kModeColumn ? 1 : 0);
-    });
-    v.MapUpdateUI(ID_IMAGE_SELECT,
-                  [&v = m_owner](CCmdUI* pCmdUI) { pCmdUI->SetCheck(v.m_viewMode == kModeImage ? 2 : 0); });
-    // Command 40008: a test box; checked in the selection modes.
-    v.MapCommand(ID_EDIT_MODE, [] { AfxMessageBox("TEST"); });
-    v.MapUpdateUI(ID_EDIT_MODE, [&v = m_owner](CCmdUI* pCmdUI) {
-        const bool selecting =
-            v.m_viewMode == kModeText || v.m_viewMode == kModeColumn || v.m_viewMode == kModeImage;
-        pCmdUI->SetCheck(selecting ? 2 : 0);
-    });
-    v.MapCommand(ID_EDIT_CANCEL, [&v = m_owner] { v.OnEditCancel(); });
-    v.MapCommand(ID_EDIT_COPY, [&v = m_owner] { v.OnEditCopy(); });
+    v.MapCommand(ID_VIEW_MODE, *this, &ViewSelection::OnViewMode);
+    v.MapCommand(ID_TEXT_SELECT, *this, &ViewSelection::OnTextSelect);
+    v.MapCommand(ID_COLUMN_SELECT, *this, &ViewSelection::OnColumnSelect);
+    v.MapCommand(ID_IMAGE_SELECT, *this, &ViewSelection::OnImageSelect);
+    v.MapUpdateUI(ID_VIEW_MODE, *this, &ViewSelection::OnUpdateViewMode);
+    v.MapUpdateUI(ID_TEXT_SELECT, *this, &ViewSelection::OnUpdateTextSelect);
+    v.MapUpdateUI(ID_COLUMN_SELECT, *this, &ViewSelection::OnUpdateColumnSelect);
+    v.MapUpdateUI(ID_IMAGE_SELECT, *this, &ViewSelection::OnUpdateImageSelect);
+    v.MapCommand(ID_EDIT_MODE, *this, &ViewSelection::OnEditMode);
+    v.MapUpdateUI(ID_EDIT_MODE, *this, &ViewSelection::OnUpdateEditMode);
+    v.MapCommand(ID_EDIT_CANCEL, &CVrViewerView::OnEditCancel);
+    v.MapCommand(ID_EDIT_COPY, &CVrViewerView::OnEditCopy);
+}
+
+void ViewSelection::OnViewMode() {
+    if (m_owner.m_viewMode != kModeView) m_owner.SwitchMode(kModeView);
+}
+
+void ViewSelection::OnTextSelect() {
+    if (m_owner.m_pages->HasText() && m_owner.m_viewMode != kModeText) m_owner.SwitchMode(kModeText);
+}
+
+void ViewSelection::OnColumnSelect() {
+    if (m_owner.m_pages->HasText() && m_owner.m_viewMode != kModeColumn) m_owner.SwitchMode(kModeColumn);
+}
+
+void ViewSelection::OnImageSelect() {
+    if (m_owner.m_viewMode != kModeImage) m_owner.SwitchMode(kModeImage);
+}
+
+void ViewSelection::OnUpdateViewMode(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_owner.m_viewMode == kModeView ? 2 : 0); }
+
+// The text modes work on DVI pages only.
+void ViewSelection::OnUpdateTextSelect(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(m_owner.m_pages->HasText());
+    pCmdUI->SetCheck(m_owner.m_viewMode == kModeText ? 2 : 0);
+}
+
+void ViewSelection::OnUpdateColumnSelect(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(m_owner.m_pages->HasText());
+    pCmdUI->SetCheck(m_owner.m_viewMode == kModeColumn ? 1 : 0);
+}
+
+void ViewSelection::OnUpdateImageSelect(CCmdUI* pCmdUI) {
+    pCmdUI->SetCheck(m_owner.m_viewMode == kModeImage ? 2 : 0);
+}
+
+// Command 40008: a test box; checked in the selection modes.
+void ViewSelection::OnEditMode() { AfxMessageBox("TEST"); }
+
+void ViewSelection::OnUpdateEditMode(CCmdUI* pCmdUI) {
+    const bool selecting =
+        m_owner.m_viewMode == kModeText || m_owner.m_viewMode == kModeColumn || m_owner.m_viewMode == kModeImage;
+    pCmdUI->SetCheck(selecting ? 2 : 0);
 }
 
 // --------------------------------------------------------------------- modes
@@ -95,7 +115,7 @@ void CVrViewerView::OnEditCancel() {
     if (m_viewMode == kModeText || m_viewMode == kModeColumn) {
         m_sel.ClearText();
     } else if (m_viewMode == kModeImage) {
-        m_sel.ClearImage();
+        m_sel.ClearImageSelection();
     }
     Invalidate(TRUE);
 }
@@ -200,7 +220,7 @@ CString ViewSelection::ClipboardText() {
     return CString(text);
 }
 
-void ViewSelection::ContinueNextPage() {
+void ViewSelection::ContinueSelectionNextPage() {
     VrDvi* reader = m_owner.Reader();
     if (!reader || segment < 0) return;
     ViewStatus vs;
@@ -228,7 +248,7 @@ void ViewSelection::ContinueNextPage() {
     engine.BeginSelect(sp.x, sp.y);
 }
 
-void ViewSelection::ContinuePrevPage() {
+void ViewSelection::ContinueSelectionPrevPage() {
     VrDvi* reader = m_owner.Reader();
     if (!reader || segment <= 0) return;  // never above the page the drag began on
     ViewStatus vs;
@@ -258,7 +278,7 @@ void ViewSelection::ContinuePrevPage() {
     }
 }
 
-int ViewSelection::StartImage(int x, int y, int page) {
+int ViewSelection::StartImageSelection(int x, int y, int page) {
     image.x1 = image.x2 = x;
     image.y1 = image.y2 = y;
     if (page != image.page) {
@@ -268,7 +288,7 @@ int ViewSelection::StartImage(int x, int y, int page) {
     return 1;
 }
 
-int ViewSelection::ExtendImage(int x, int y) {
+int ViewSelection::ExtendImageSelection(int x, int y) {
     image.x2 = x;
     image.y2 = y;
     return 1;

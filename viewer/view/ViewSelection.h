@@ -10,6 +10,7 @@
 #include "platform/core/CString.h"
 #include "platform/core/Geometry.h"
 
+class CCmdUI;
 class CVrViewerView;
 
 // A rectangle of the page image, in page pixels with the scroll positions
@@ -29,6 +30,17 @@ public:
 
     // The mode commands, Copy and Cancel, and their states.
     void MapCommands();
+    void OnViewMode();
+    void OnTextSelect();
+    void OnColumnSelect();
+    void OnImageSelect();
+    void OnUpdateViewMode(CCmdUI* pCmdUI);
+    void OnUpdateTextSelect(CCmdUI* pCmdUI);
+    void OnUpdateColumnSelect(CCmdUI* pCmdUI);
+    void OnUpdateImageSelect(CCmdUI* pCmdUI);
+    // The Edit Mode command and its check in the selection modes.
+    void OnEditMode();
+    void OnUpdateEditMode(CCmdUI* pCmdUI);
     // Opens the engine on page; false (the drag stopped, no selection) when
     // the page cannot be interpreted.
     bool Open(int page);
@@ -37,15 +49,15 @@ public:
     CPoint SelectPoint(int pageX, int pageY) const;
     // A drag past the page's foot or head carries the selection on to the
     // next or previous page.
-    void ContinueNextPage();
-    void ContinuePrevPage();
+    void ContinueSelectionNextPage();
+    void ContinueSelectionPrevPage();
     // Drops the text selection, all its pages.
     void ClearText();
     // The clipboard text of the selection (UTF-8, "\n" line ends).
     CString ClipboardText();
-    int StartImage(int x, int y, int page);
-    int ExtendImage(int x, int y);
-    void ClearImage() { image = ImageSelection{}; }
+    int StartImageSelection(int x, int y, int page);
+    int ExtendImageSelection(int x, int y);
+    void ClearImageSelection() { image = ImageSelection{}; }
 
     VrDviSelect engine;
     int column = 0;  // column selection mode

@@ -23,7 +23,7 @@ void WriteInt(const char* section, const char* key, int value) {
 
 }  // namespace
 
-void ViewPreferences::Load() {
+void ViewPreferences::LoadViewSettings() {
     CVrViewerView& v = m_owner;
     v.m_pages->LoadSettings();
     v.m_status.DispMag = ReadInt(kDisplay, "DispMag", 10000);
@@ -33,7 +33,7 @@ void ViewPreferences::Load() {
     v.m_status.scrollBarFlags = 3;
 }
 
-void ViewPreferences::Save() {
+void ViewPreferences::SaveViewSettingsToRegistry() {
     CVrViewerView& v = m_owner;
     v.m_pages->SaveSettings();
     WriteInt(kDisplay, "DispMag", v.m_status.DispMag);
@@ -93,13 +93,13 @@ void PsPages::SaveSettings() {
     WriteInt(kDisplay, "GSScreenBitsPerPixel", m_view.m_status.GSScreenBitsPerPixel);
 }
 
-void LayoutBar::Load() {
+void LayoutBar::LoadLayoutBarStatusFromRegistry() {
     status.show = ReadInt(kLayoutBar, "Show", 0);
     status.viewNum = ReadInt(kLayoutBar, "ViewNum", 0);
     status.width = ReadInt(kLayoutBar, "Width", 200);
 }
 
-void LayoutBar::Save() {
+void LayoutBar::SaveLayoutBarStatusToRegistry() {
     WriteInt(kLayoutBar, "Show", status.show);
     WriteInt(kLayoutBar, "ViewNum", status.viewNum);
     WriteInt(kLayoutBar, "Width", status.width);

@@ -51,7 +51,7 @@ CVrViewerView::CVrViewerView() {
     m_notes.MapCommands();
     m_band.MapCommands();
     m_prefs.MapCommands();
-    m_prefs.Load();
+    m_prefs.LoadViewSettings();
     if (!DrawerSetting()) AfxShowMessageBox(nullptr, AfxLoadString(IDS_VIEW_MEMORY_LACKING), nullptr, MB_SYSTEMMODAL);
 }
 
@@ -59,7 +59,7 @@ CVrViewerView::~CVrViewerView() {
     m_pMsgReceiver.reset();
     m_margin.CloseDialog();
     m_pageTip.Destroy();
-    m_prefs.Save();
+    m_prefs.SaveViewSettingsToRegistry();
     m_alive.reset();
     CloseNoteWindow();
     if (m_thumbs.view) m_thumbs.view->DetachVrView();
@@ -248,7 +248,7 @@ void CVrViewerView::SetPageCount(int count) {
     }
     m_pages->PageCountChanged(previous, count);
     if ((m_thumbs.view || m_layoutBar.status.show) && int(m_thumbs.table.size()) != count)
-        m_thumbs.BuildTable();
+        m_thumbs.BuildPageSizeTable();
     UpdateToolbarStatus();
     UpdateWindow();
     RequestCommandStates();
@@ -288,8 +288,8 @@ void CVrViewerView::SetInitialViewStatus(const InitialViewRequest& request) {
     m_links.FindInitialTarget();
     // Outside a browser the layout bar comes back as it was left.
     if (LayoutBarHost* frame = LayoutBarHostOf(GetParentFrame()); !frame || !frame->IsInPlaceFrame()) {
-        m_layoutBar.Load();
-        if (m_layoutBar.status.show) m_layoutBar.Reset();
+        m_layoutBar.LoadLayoutBarStatusFromRegistry();
+        if (m_layoutBar.status.show) m_layoutBar.ResetLayoutBar();
     }
 }
 
@@ -382,8 +382,8 @@ void CVrViewerView::OnSize(UINT nType, int cx, int cy) {
     if (LayoutBarHost* frame = LayoutBarHostOf(GetParentFrame());
         m_layoutBar.pending && frame && frame->IsInPlaceFrame()) {
         m_layoutBar.pending = 0;
-        m_layoutBar.Load();
-        if (m_layoutBar.status.show) m_layoutBar.Reset();
+        m_layoutBar.LoadLayoutBarStatusFromRegistry();
+        if (m_layoutBar.status.show) m_layoutBar.ResetLayoutBar();
     }
     if (!m_load.windowCreated || m_load.setupPending) return;
     ViewStatus vs;

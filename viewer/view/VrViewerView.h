@@ -130,7 +130,14 @@ public:
     void OnPrevPage();
     void OnFirstPage();
     void OnLastPage();
+    void OnUpdateNextPage(CCmdUI* pCmdUI);
+    void OnUpdatePrevPage(CCmdUI* pCmdUI);
+    void OnUpdateFirstPage(CCmdUI* pCmdUI);
+    void OnUpdateLastPage(CCmdUI* pCmdUI);
     void OnGotoPageDialog();
+    // Go To Page: the page slider dialog, when there are two pages or more.
+    void OnGotoPageSlider();
+    void OnUpdateGotoPageSlider(CCmdUI* pCmdUI);
     // Records the place and shows page (0-based; SetStatus clamps it).
     void GotoPage(int page);
     PageHistory& History() { return m_history; }
@@ -138,6 +145,20 @@ public:
     // ---- zoom, fit modes and the page and zoom boxes (PageZoom.h) ----
     PageZoom& Zoom() { return m_zoom; }
     void UpdateToolbarStatus();
+    // The band's page and zoom boxes, and the pages as a whole.
+    void OnUpdatePageNumber(CCmdUI* pCmdUI);
+    void OnUpdateZoom(CCmdUI* pCmdUI);
+    void OnUpdateDocumentLoaded(CCmdUI* pCmdUI);
+    // The status bar's position pane: the pointer on the page, or the
+    // text selection's range.
+    void OnUpdateIndicatorPosition(CCmdUI* pCmdUI);
+    // File Open goes to the application; the document saves, the view says
+    // whether there are pages to save.
+    void OnFileOpen();
+    void OnUpdateFileSaveAs(CCmdUI* pCmdUI);
+    // File Print: one job at a time, printed by the page set (ViewPrint.cpp).
+    void OnFilePrint();
+    void OnUpdateFilePrint(CCmdUI* pCmdUI);
     // The margin modes (MarginAdjust.h).
     MarginAdjust& Margin() { return m_margin; }
 
@@ -214,7 +235,7 @@ public:
     // The Note Properties dialog on the author name; false when cancelled.
     virtual bool RunNotePropertiesDialog(const NoteRecord& note, std::string& user);
     // Opens the modeless margin dialog at value (percent); false when it
-    // cannot be shown. The dialog reports through MarginAdjust's SetShift and
+    // cannot be shown. The dialog reports through MarginAdjust's SetMarginShift and
     // DialogClosed.
     virtual bool OpenMarginDialog(int value);
     // Starts the program that opens web addresses on address, as its one

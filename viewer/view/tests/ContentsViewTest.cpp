@@ -113,7 +113,7 @@ TEST_F(Contents, TheFileBesideTheDocumentFillsHeaderAndTreeAndAnEntryShowsItsPag
     Click(tree->topLevelItem(2));
     EXPECT_EQ(Status().page, 9);
     // Back in the page history comes to page 7 again.
-    view->History().Back();
+    view->History().OnHistoryBack();
     EXPECT_EQ(Status().page, 6);
 
     // The header: the title's ink in its row, the rule at y 49.

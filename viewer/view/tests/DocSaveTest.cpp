@@ -162,14 +162,14 @@ TEST_F(DocSave, NotesSurviveSaveAndReopenAtTheirPlaces) {
         {0, 150, {90, 60}, ""},
     };
     for (const auto& p : placed) {
-        view->Zoom().SetPercent(p.zoom);
+        view->Zoom().SetZoomPercent(p.zoom);
         view->GotoPage(p.page);
         WaitDrawn();
         const int index = view->Notes().AddNoteAt(p.at);
         ASSERT_GE(index, 0);
         notes.SetNoteText(index, p.text);
     }
-    view->Zoom().SetPercent(100);
+    view->Zoom().SetZoomPercent(100);
     view->GotoPage(0);
     WaitDrawn();
     // Where each note lies on its page at 100 %.

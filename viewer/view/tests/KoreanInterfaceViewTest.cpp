@@ -68,7 +68,7 @@ protected:
 TEST_F(KoreanInterfaceView, TimesFirstLineIsDrawnInItsLatinShapes) {
     MakeView(1000, 700);
     ASSERT_NO_FATAL_FAILURE(Open(Dir() / "doc.dvi"));
-    view->Zoom().SetPercent(100);
+    view->Zoom().SetZoomPercent(100);
     ASSERT_NO_FATAL_FAILURE(WaitDrawn());
 
     VrDviSearch search;

@@ -171,7 +171,7 @@ TEST_F(PostScriptDocument, DvipsPostScriptIsConvertedCountedAndEachPageShownAsGh
         EXPECT_GE(InkIoU(Tex("three.ps"), page, 1), 0.98) << "page " << page + 1;
     }
     // Zoomed, the page is rendered anew at the new resolution.
-    view->Zoom().SetPercent(150);
+    view->Zoom().SetZoomPercent(150);
     Paint();
     EXPECT_GE(InkIoU(pdf.c_str(), 2), 0.98);
     EXPECT_TRUE(messages.empty());
@@ -306,7 +306,7 @@ TEST_F(PostScriptDocument, FitModesRenderThePageIntoTheArea) {
 TEST_F(PostScriptDocument, ThumbnailsAreRenderedIntoTheirEntries) {
     ASSERT_TRUE(doc->OnOpenDocument(Tex("links.pdf").c_str()));
     WaitShown(3);
-    view->Thumbnails().BuildTable();
+    view->Thumbnails().BuildPageSizeTable();
     ASSERT_EQ(view->Thumbnails().Table().size(), 3u);
     const auto e = view->Thumbnails().Table()[2];
     int w = 0, h = 0;

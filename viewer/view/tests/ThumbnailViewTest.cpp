@@ -112,7 +112,7 @@ protected:
         thumbs->GetWidget()->resize(width, height);
         thumbs->GetWidget()->show();
         EXPECT_TRUE(PumpUntilQueuedRan());
-        view->Thumbnails().BuildTable();
+        view->Thumbnails().BuildPageSizeTable();
         thumbs->SetVrView(view);
         return thumbs;
     }

@@ -175,7 +175,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(view->GetWidget()));
         Open(Dir() / "doc.dvi");
         ASSERT_EQ(view->GetPageCount(), 5);
-        view->Zoom().SetPercent(100);
+        view->Zoom().SetZoomPercent(100);
         // A first move starts the history (with the place it left).
         view->GotoPage(0);
     }
@@ -229,7 +229,7 @@ TEST_F(ToolbarInView, TypingIntoTheBoxesWorksAndTheViewDoesNotWriteOverAFocusedB
     EXPECT_EQ(Status().DispMag, 1000);
 
     // The spin beside the box steps over the presets; its middle row does nothing.
-    view->Zoom().SetPercent(100);
+    view->Zoom().SetZoomPercent(100);
     ZoomSpinButton* spin = Controls().Spin();
     ASSERT_EQ(spin->height(), 16);
     QTest::mouseClick(spin, Qt::LeftButton, {}, QPoint(7, 3));
@@ -292,13 +292,13 @@ TEST_F(ToolbarInView, TheZoomMenuChecksTheItemOfTheFitModeAndCarriesOutTheChoice
     dropDown();
     EXPECT_TRUE(checked.empty());
     // The margin modes check their Adjust Margin items.
-    view->Zoom().FitWidth();
-    view->Margin().SetShift(5);
+    view->Zoom().OnFitToWidth();
+    view->Margin().SetMarginShift(5);
     ASSERT_EQ(Status().DispMagSpec, 3);
     dropDown();
     EXPECT_EQ(checked, std::vector<UINT>{ID_FIT_WIDTH_ADJUST_MARGIN});
-    view->Zoom().FitPage();
-    view->Margin().SetShift(6);
+    view->Zoom().OnFitToHeight();
+    view->Margin().SetMarginShift(6);
     ASSERT_EQ(Status().DispMagSpec, 4);
     dropDown();
     EXPECT_EQ(checked, std::vector<UINT>{ID_FIT_PAGE_ADJUST_MARGIN});
@@ -364,7 +364,7 @@ TEST_F(ToolbarInView, TheBandsComboBoxesTakeEnterAndFollowTheView) {
     zoom->setCurrentIndex(-1);
     const int at = zoom->findText("250");
     ASSERT_GE(at, 0);
-    view->Zoom().SetPercent(100);
+    view->Zoom().SetZoomPercent(100);
     zoom->setCurrentIndex(at);
     Q_EMIT zoom->activated(at);
     EXPECT_EQ(Status().DispMag, 25000);

@@ -234,7 +234,7 @@ TEST_F(ViewDialogs, TheMarginSliderWidensThePageAndResetAndCloseEndIt) {
     EXPECT_EQ(Status().DispMag, fitted.DispMag + 2000);
 
     // A second Adjust Margin keeps the one box.
-    view->Margin().Open();
+    view->Margin().OnAdjustMargin();
     EXPECT_EQ(view->Margin().Dialog(), dlg);
 
     QTest::mouseClick(Item<QPushButton>(*dlg, MarginDlg::IDC_MARGIN_RESET), Qt::LeftButton);
@@ -249,8 +249,8 @@ TEST_F(ViewDialogs, TheMarginSliderWidensThePageAndResetAndCloseEndIt) {
     EXPECT_TRUE(box.isNull());
 
     // It opens again; a margin set meanwhile is first taken out of the zoom.
-    view->Margin().SetShift(3);
-    view->Margin().Open();
+    view->Margin().SetMarginShift(3);
+    view->Margin().OnAdjustMargin();
     ASSERT_NE(view->Margin().Dialog(), nullptr);
     EXPECT_EQ(Item<QSlider>(*view->Margin().Dialog(), MarginDlg::IDC_MARGIN_SLIDER)->value(), 0);
     EXPECT_EQ(Item<QLabel>(*view->Margin().Dialog(), MarginDlg::IDC_MARGIN_VALUE)->text().toStdString(),

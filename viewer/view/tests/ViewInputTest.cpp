@@ -228,7 +228,7 @@ TEST_F(PageInput, PagingKeysReachEveryPageAndBackReturns) {
     EXPECT_EQ(Status().page, 4);
     EXPECT_EQ(HistoryCount(), lastPageHistory);
     // Back returns to the bottom of page 4 (index 3).
-    view->History().Back();
+    view->History().OnHistoryBack();
     EXPECT_EQ(Status().page, 3);
     EXPECT_GT(Status().scrollY, 0);
 
@@ -250,7 +250,7 @@ TEST_F(PageInput, PagingKeysReachEveryPageAndBackReturns) {
     Key(Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(Status().page, 2);
     // Arrows scroll by lines; at 200 % the page is wider than the window.
-    view->Zoom().SetPercent(200);
+    view->Zoom().SetZoomPercent(200);
     Scroll(0, 100);
     Key(Qt::Key_Down);
     EXPECT_EQ(Status().scrollY, 120);
@@ -359,7 +359,7 @@ TEST_F(PageInput, TheWheelScrollsFortyPixelsANotchAndTurnsPagesAtTheEdges) {
     Wheel(-120);
     EXPECT_EQ(Status().page, 2);
     EXPECT_EQ(Status().scrollY, 0);
-    view->History().Back();
+    view->History().OnHistoryBack();
     EXPECT_EQ(Status().page, 1);
 }
 
@@ -373,7 +373,7 @@ TEST_F(PageInput, ClicksFollowLinksAndTheGlassTakesTheClickElsewhere) {
     QTest::mouseClick(W(), Qt::LeftButton, Qt::NoModifier, link.center());
     EXPECT_EQ(Status().page, 2);
     EXPECT_FALSE(view->Glass().Shown());
-    view->History().Back();
+    view->History().OnHistoryBack();
     EXPECT_EQ(Status().page, 0);
     Settle();
 

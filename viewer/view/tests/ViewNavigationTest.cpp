@@ -179,12 +179,12 @@ TEST_F(Navigation, PageCommandsLandOnTheirPageAndStopAtTheEnds) {
 }
 
 TEST_F(Navigation, HistoryReturnsToEachPlaceWithItsZoomAndScrollAndKeepsFifty) {
-    view->Zoom().SetPercent(200);  // wider than the window: both scroll positions hold
+    view->Zoom().SetZoomPercent(200);  // wider than the window: both scroll positions hold
     // A fresh view has no history.
     EXPECT_EQ(Update(ID_HISTORY_BACK).enabled, 0);
     EXPECT_EQ(Update(ID_HISTORY_FORWARD).enabled, 0);
-    view->History().Back();
-    view->History().Forward();
+    view->History().OnHistoryBack();
+    view->History().OnHistoryForward();
     EXPECT_EQ(Status().page, 0);
     EXPECT_EQ(HistoryCount(), 0);
 
@@ -193,26 +193,26 @@ TEST_F(Navigation, HistoryReturnsToEachPlaceWithItsZoomAndScrollAndKeepsFifty) {
     view->OnNextPage();
     ASSERT_EQ(Status().page, 1);
     Scroll(20, 200);
-    view->History().Back();
+    view->History().OnHistoryBack();
     EXPECT_EQ(Status().page, 0);
     EXPECT_EQ(Status().scrollX, 10);
     EXPECT_EQ(Status().scrollY, 100);
     EXPECT_EQ(Update(ID_HISTORY_BACK).enabled, 0);
     EXPECT_EQ(Update(ID_HISTORY_FORWARD).enabled, 1);
     EXPECT_TRUE(view->GetControls()->NavigationButton(ID_HISTORY_FORWARD)->isEnabled());
-    view->History().Forward();
+    view->History().OnHistoryForward();
     EXPECT_EQ(Status().page, 1);
     EXPECT_EQ(Status().scrollX, 20);
     EXPECT_EQ(Status().scrollY, 200);
 
     // The zoom of a place comes back with it.
-    view->Zoom().SetPercent(150);
+    view->Zoom().SetZoomPercent(150);
     view->OnNextPage();
-    view->Zoom().SetPercent(70);
-    view->History().Back();
+    view->Zoom().SetZoomPercent(70);
+    view->History().OnHistoryBack();
     EXPECT_EQ(Status().page, 1);
     EXPECT_EQ(Status().DispMag, 15000);
-    view->History().Forward();
+    view->History().OnHistoryForward();
     EXPECT_EQ(Status().page, 2);
     EXPECT_EQ(Status().DispMag, 7000);
 
@@ -221,16 +221,16 @@ TEST_F(Navigation, HistoryReturnsToEachPlaceWithItsZoomAndScrollAndKeepsFifty) {
     view->OnNextPage();
     view->OnNextPage();
     view->OnNextPage();
-    view->History().Back();
-    view->History().Back();
+    view->History().OnHistoryBack();
+    view->History().OnHistoryBack();
     ASSERT_EQ(Status().page, 1);
     ASSERT_EQ(Update(ID_HISTORY_FORWARD).enabled, 1);
     view->GotoPage(4);
     EXPECT_EQ(Update(ID_HISTORY_FORWARD).enabled, 0);
     EXPECT_FALSE(view->GetControls()->NavigationButton(ID_HISTORY_FORWARD)->isEnabled());
-    view->History().Back();
+    view->History().OnHistoryBack();
     EXPECT_EQ(Status().page, 1);
-    view->History().Back();
+    view->History().OnHistoryBack();
     EXPECT_EQ(Status().page, 0);
 
     // Sixty moves keep the fifty newest places; Back walks them to the oldest kept.
@@ -238,7 +238,7 @@ TEST_F(Navigation, HistoryReturnsToEachPlaceWithItsZoomAndScrollAndKeepsFifty) {
     EXPECT_EQ(HistoryCount(), PageHistory::kLimit);
     std::vector<int> back;
     while (Update(ID_HISTORY_BACK).enabled == 1 && back.size() < 100) {
-        view->History().Back();
+        view->History().OnHistoryBack();
         back.push_back(Status().page);
     }
     ASSERT_EQ(back.size(), 49u);
@@ -291,7 +291,7 @@ TEST_F(Navigation, PresetsFitModesAndTheZoomBoxGiveTheExpectedZoom) {
         {"5", -1, -1},      {"250", -1, -1},        {"10", 0, 1000},   {"200%", 0, 20000},
     };
     for (const auto& t : typed) {
-        view->Zoom().SetPercent(120);
+        view->Zoom().SetZoomPercent(120);
         Type(ZoomBox(), t.typed);
         EXPECT_EQ(Status().DispMagSpec, t.fitMode < 0 ? 0 : t.fitMode) << t.typed;
         EXPECT_EQ(Status().DispMag, t.dispMag < 0 ? 12000 : t.dispMag) << t.typed;
@@ -321,7 +321,7 @@ TEST_F(Navigation, PresetsFitModesAndTheZoomBoxGiveTheExpectedZoom) {
     } steps[] = {{180, true, 200}, {200, true, 200}, {250, true, 250}, {55, false, 50},
                  {50, false, 50},  {100, false, 90}, {100, true, 120}};
     for (const auto& s : steps) {
-        view->Zoom().SetPercent(s.from);
+        view->Zoom().SetZoomPercent(s.from);
         Spin(s.up);
         EXPECT_EQ(Status().DispMag, s.to * 100) << s.from << (s.up ? " up" : " down");
     }
@@ -344,7 +344,7 @@ TEST_F(Navigation, ThePageBoxAndFitModesHoldTheirState) {
     EXPECT_EQ(Update(ID_DOCUMENT_LOADED).enabled, 1);
 
     // A page entered in a fit mode keeps the fit mode and its exact zoom.
-    view->Zoom().FitWidth();
+    view->Zoom().OnFitToWidth();
     const int fitted = Status().DispMag;
     ASSERT_NE(fitted % 100, 0);
     Type(PageBox(), "2");
@@ -354,25 +354,25 @@ TEST_F(Navigation, ThePageBoxAndFitModesHoldTheirState) {
 
     // A window too small to fit keeps the last zoom.
     view->GetWidget()->resize(10, 10);
-    view->Zoom().FitPage();
+    view->Zoom().OnFitToHeight();
     EXPECT_EQ(Status().DispMagSpec, 2);
     EXPECT_EQ(Status().DispMag, fitted);
     view->GetWidget()->resize(kWidth, kHeight);
 
     // Without the bottom row the fit commands still fit.
-    view->Zoom().SetPercent(100);
+    view->Zoom().SetZoomPercent(100);
     ViewStatus vs = Status();
     vs.scrollBarFlags = 2;
     view->SetStatus(vs);
-    view->Zoom().FitWidth();
+    view->Zoom().OnFitToWidth();
     EXPECT_EQ(Status().DispMagSpec, 1);
     EXPECT_EQ(Status().DispMag, fitted);
 }
 
 TEST_F(Navigation, MarginAdjustmentWidensTheFittedPageAndCentresIt) {
-    view->Zoom().SetPercent(100);
+    view->Zoom().SetZoomPercent(100);
     EXPECT_EQ(Update(ID_ADJUST_MARGIN).enabled, 0);
-    view->Margin().Open();
+    view->Margin().OnAdjustMargin();
     EXPECT_EQ(view->marginOpenedAt, -1);
 
     view->SendCommand(ID_FIT_WIDTH_ADJUST_MARGIN);
@@ -381,7 +381,7 @@ TEST_F(Navigation, MarginAdjustmentWidensTheFittedPageAndCentresIt) {
     EXPECT_EQ(Update(ID_ADJUST_MARGIN).enabled, -1);  // left as it is
     const ViewStatus fitted = Status();
 
-    view->Margin().SetShift(10);
+    view->Margin().SetMarginShift(10);
     ViewStatus vs = Status();
     EXPECT_EQ(vs.DispMagSpec, 3);
     EXPECT_EQ(vs.DispMag, fitted.DispMag + 1000);
@@ -391,44 +391,44 @@ TEST_F(Navigation, MarginAdjustmentWidensTheFittedPageAndCentresIt) {
     EXPECT_EQ(view->Margin().DispMag(), 10);
 
     // Back to 4: the zoom follows the difference.
-    view->Margin().SetShift(4);
+    view->Margin().SetMarginShift(4);
     EXPECT_EQ(Status().DispMag, fitted.DispMag + 400);
     EXPECT_EQ(Status().DispMagSpec, 3);
 
     // While the dialog is open it is not opened again.
     view->marginOpenedAt = -1;
-    view->Margin().Open();
+    view->Margin().OnAdjustMargin();
     EXPECT_EQ(view->marginOpenedAt, -1);
     view->Margin().DialogClosed();
     // Reopened, it first takes the margin it remembers out of the zoom and
     // starts from none; the slider then counts from there.
-    view->Margin().Open();
+    view->Margin().OnAdjustMargin();
     EXPECT_EQ(view->marginOpenedAt, 0);
     EXPECT_EQ(Status().DispMag, fitted.DispMag);
-    view->Margin().SetShift(3);
+    view->Margin().SetMarginShift(3);
     EXPECT_EQ(Status().DispMag, fitted.DispMag + 300);
     view->Margin().DialogClosed();
     // Later it reopens at the value of the same fit mode.
-    view->Margin().Open();
+    view->Margin().OnAdjustMargin();
     EXPECT_EQ(view->marginOpenedAt, 3);
     EXPECT_EQ(Status().DispMag, fitted.DispMag + 300);
     view->Margin().DialogClosed();
 
     // Another fit mode starts from no margin.
-    view->Zoom().FitPageWithMargin();
+    view->Zoom().OnFitToHeightAdjustMargin();
     EXPECT_EQ(Status().DispMagSpec, 2);
     EXPECT_EQ(view->marginOpenedAt, 0);
     view->Margin().DialogClosed();
 
     // In the explicit mode a margin value changes nothing.
-    view->Zoom().SetPercent(100);
-    view->Margin().SetShift(7);
+    view->Zoom().SetZoomPercent(100);
+    view->Margin().SetMarginShift(7);
     EXPECT_EQ(Status().DispMag, 10000);
     EXPECT_EQ(Status().DispMagSpec, 0);
 }
 
 TEST_F(Navigation, AMarginRememberedFromTheProfileIsTakenOutOfTheZoomWhenTheDialogOpens) {
-    view->Zoom().FitWidth();
+    view->Zoom().OnFitToWidth();
     const int fitted = Status().DispMag;
     // As a profile restores it: the fitted zoom widened by 6 %.
     view->Margin().SetDispMag(6);
@@ -436,11 +436,11 @@ TEST_F(Navigation, AMarginRememberedFromTheProfileIsTakenOutOfTheZoomWhenTheDial
     vs.DispMagSpec = 3;
     vs.DispMag = fitted + 600;
     view->SetStatus(vs);
-    view->Margin().Open();
+    view->Margin().OnAdjustMargin();
     EXPECT_EQ(view->marginOpenedAt, 0);
     EXPECT_EQ(Status().DispMag, fitted);
     EXPECT_EQ(view->Margin().DispMag(), 0);
-    view->Margin().SetShift(6);
+    view->Margin().SetMarginShift(6);
     EXPECT_EQ(Status().DispMag, fitted + 600);
 }
 

@@ -61,7 +61,7 @@ TEST_F(ViewSettings, AFreshStoreGivesTheDefaults) {
         EXPECT_EQ(vs.DispMagSpec, 0);
         EXPECT_EQ(vs.scrollBarFlags, 3);
         EXPECT_EQ(vs.paper, PaperSize(2100000, 2970000, 0));
-        view.Bar().Load();
+        view.Bar().LoadLayoutBarStatusFromRegistry();
         EXPECT_EQ(view.Bar().status.show, 0);
         EXPECT_EQ(view.Bar().status.viewNum, 0);
         EXPECT_EQ(view.Bar().status.width, 200);
@@ -129,11 +129,11 @@ TEST_F(ViewSettings, TheLayoutBarRoundTripsInTheViewersProfile) {
     {
         CVrViewerView view;
         view.Bar().status = {1, 1, 320};
-        view.Bar().Save();
+        view.Bar().SaveLayoutBarStatusToRegistry();
     }
     EXPECT_EQ(app_->GetProfileInt("Shared", "LayoutBar", "Width", -1), UINT(-1));
     CVrViewerView view;
-    view.Bar().Load();
+    view.Bar().LoadLayoutBarStatusFromRegistry();
     EXPECT_EQ(view.Bar().status.show, 1);
     EXPECT_EQ(view.Bar().status.viewNum, 1);
     EXPECT_EQ(view.Bar().status.width, 320);

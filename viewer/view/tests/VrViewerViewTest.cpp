@@ -164,7 +164,7 @@ TEST_F(PageView, OpensOnTheFirstPageAtTheDefaultZoomAndShowsTheDrawnPage) {
     EXPECT_TRUE(messages.empty());
 
     // Without the band the page area starts at the top, and no rule is drawn.
-    view->Band().Toggle();
+    view->Band().OnViewToolbar();
     WaitDrawn();
     view->GetPageAreaRect(&area);
     EXPECT_EQ(area.top, 0);
@@ -172,7 +172,7 @@ TEST_F(PageView, OpensOnTheFirstPageAtTheDefaultZoomAndShowsTheDrawnPage) {
     EXPECT_EQ(Status().showMainToolbar, 0);
     EXPECT_FALSE(view->GetControls()->BandVisible());
     for (int x = 0; x < Status().pageWidth; ++x) ASSERT_NE(Window(x, 27), 0x282828u) << x;
-    view->Band().Toggle();
+    view->Band().OnViewToolbar();
     WaitDrawn();
     view->GetPageAreaRect(&area);
     EXPECT_EQ(area.top, 28);
