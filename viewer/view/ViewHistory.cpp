@@ -38,6 +38,20 @@ void PageHistory::RecordAndShow(int page) {
     m_owner.UpdateToolbarStatus();
 }
 
+void PageHistory::RecordAndTurnToPrevious(ViewStatus& vs) {
+    UpdateHistoryEntry();
+    PushHistoryEntry();
+    vs.page -= 1;
+    vs.scrollY = vs.pageHeight;
+}
+
+void PageHistory::RecordAndTurnToNext(ViewStatus& vs) {
+    UpdateHistoryEntry();
+    PushHistoryEntry();
+    vs.page += 1;
+    vs.scrollY = vs.originY;
+}
+
 void PageHistory::Show(DList<PageHistoryEntry>::Node* entry) {
     UpdateHistoryEntry();
     m_current = entry;

@@ -6,6 +6,7 @@
 
 class CCmdUI;
 class CVrViewerView;
+struct ViewStatus;
 
 // A visited place of the page history.
 struct PageHistoryEntry {
@@ -30,6 +31,11 @@ public:
     void PushHistoryEntry();
     // Records the place and shows page (0-based; SetStatus clamps it).
     void RecordAndShow(int page);
+    // The page turn at a page's edge: records the place and turns vs to the
+    // foot of the page before or the head of the page after (vs is not yet
+    // applied).
+    void RecordAndTurnToPrevious(ViewStatus& vs);
+    void RecordAndTurnToNext(ViewStatus& vs);
     // The Back and Forward commands and their states.
     void OnHistoryBack();
     void OnHistoryForward();

@@ -393,16 +393,10 @@ BOOL CVrViewerView::OnMouseWheel(UINT, short zDelta, CPoint) {
     if (vs.DispMagSpec == kFitPageMargin) vs.scrollY = d >= 1 ? 0 : bottom;
     bool turned = false;
     if (d >= 1 && vs.scrollY <= 0 && vs.page > 0) {
-        m_history.UpdateHistoryEntry();
-        m_history.PushHistoryEntry();
-        vs.page -= 1;
-        vs.scrollY = vs.pageHeight;
+        m_history.RecordAndTurnToPrevious(vs);
         turned = true;
     } else if (d < 0 && vs.scrollY >= bottom && vs.page < m_pageCount - 1) {
-        m_history.UpdateHistoryEntry();
-        m_history.PushHistoryEntry();
-        vs.page += 1;
-        vs.scrollY = vs.originY;
+        m_history.RecordAndTurnToNext(vs);
         turned = true;
     } else {
         // 40 pixels a notch; small steps of fine wheels add up.

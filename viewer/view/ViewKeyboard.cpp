@@ -34,10 +34,7 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
             vs.scrollY -= std::max(0, B - 30);
             SetStatus(vs);
         } else {
-            m_history.UpdateHistoryEntry();
-            m_history.PushHistoryEntry();
-            vs.page -= 1;
-            vs.scrollY = vs.pageHeight;
+            m_history.RecordAndTurnToPrevious(vs);
             SetStatus(vs);
             UpdateToolbarStatus();
         }
@@ -47,10 +44,7 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
             OnNextPage();
         } else if (GetDocument()) {
             if (vs.page < m_pageCount - 1 && vs.scrollY >= vs.pageHeight - B) {
-                m_history.UpdateHistoryEntry();
-                m_history.PushHistoryEntry();
-                vs.page += 1;
-                vs.scrollY = vs.originY;
+                m_history.RecordAndTurnToNext(vs);
                 SetStatus(vs);
                 UpdateToolbarStatus();
             } else {
