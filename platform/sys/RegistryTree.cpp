@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/HexDigit.h"
+
 namespace sys {
 
 namespace {
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::string_view TrimRight(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);

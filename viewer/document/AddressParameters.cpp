@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include "base/HexDigit.h"
+
 namespace {
 
 struct Pair {
@@ -23,13 +25,6 @@ bool EqualsNoCase(const std::string& a, const char* b) {
     for (size_t i = 0; i < n; ++i)
         if (Lower(a[i]) != b[i]) return false;
     return true;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // Like atoi (leading blanks, a sign, digits; the rest ignored), saturating at

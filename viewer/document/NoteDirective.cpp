@@ -4,16 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/HexDigit.h"
+
 namespace notespecial {
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool Hex(const char* p, int digits, int& out) {
     out = 0;
