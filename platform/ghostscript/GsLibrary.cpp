@@ -1,13 +1,11 @@
 #include "platform/ghostscript/GsLibrary.h"
 
-#include <dlfcn.h>
 
 #include <ghostscript/iapi.h>
 #include <ghostscript/ierrors.h>
 
-#include <mutex>
-
 #include "platform/ghostscript/GS.h"
+#include "platform/sys/SharedLibrary.h"
 
 namespace {
 
@@ -44,36 +42,25 @@ struct EntryPoints {
 #undef GS_ENTRY_FIELD
 };
 
-// Process-wide: the library is loaded once for the run.
-std::once_flag g_once;
-bool g_loaded = false;
-EntryPoints g_api;
-
-void LoadOnce() {
-    // Never unloaded: instances and callbacks may outlive any owner.
-    void* handle = dlopen(kGSLibraryName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!handle) return;
-    EntryPoints api;
+bool ResolveAll(void* handle, EntryPoints& api) {
     bool all = true;
-#define GS_ENTRY_RESOLVE(name)                                                                                         \
-    api.name = reinterpret_cast<decltype(api.name)>(dlsym(handle, #name));                                             \
-    all = all && api.name;
-    GS_ENTRY_POINTS(GS_ENTRY_RESOLVE)
-#undef GS_ENTRY_RESOLVE
-    if (!all) return;
-    g_api = api;
-    g_loaded = true;
+#define RESOLVE_ENTRY(name) all = sys::ResolveSymbol(handle, #name, api.name) && all;
+    GS_ENTRY_POINTS(RESOLVE_ENTRY)
+#undef RESOLVE_ENTRY
+    return all;
 }
 
-const EntryPoints* Api() { return gslibrary::Load() ? &g_api : nullptr; }
+// Process-wide: the library is loaded once for the run (instances and callbacks may outlive any owner).
+constinit sys::SharedLibrary<EntryPoints> g_library(kGSLibraryName, ResolveAll);
+
+const EntryPoints* Api() { return g_library.Get(); }
 
 }  // namespace
 
 namespace gslibrary {
 
 bool Load() {
-    std::call_once(g_once, LoadOnce);
-    return g_loaded;
+    return g_library.Get() != nullptr;
 }
 
 }  // namespace gslibrary

@@ -1,10 +1,10 @@
 #include "platform/inet/CurlLibrary.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cstdarg>
-#include <mutex>
+
+#include "platform/sys/SharedLibrary.h"
 
 // The variadic entry points keep the library's signatures, whose last fixed
 // parameter is an enum; va_start on it is sound where the enum is passed as
@@ -50,29 +50,19 @@ struct EntryPoints {
 #undef CURL_ENTRY_FIELD
 };
 
-// Process-wide: the library is loaded once for the run.
-std::once_flag g_once;
-bool g_loaded = false;
-EntryPoints g_api;
-
-void LoadOnce() {
-    // Never unloaded: handles and callbacks may outlive any owner.
-    void* handle = dlopen(curllibrary::kCurlLibraryName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!handle) return;
-    EntryPoints api;
+bool ResolveAll(void* handle, EntryPoints& api) {
     bool all = true;
-#define CURL_ENTRY_RESOLVE(name)                                                                                       \
-    api.name = reinterpret_cast<decltype(api.name)>(dlsym(handle, #name));                                             \
-    all = all && api.name;
-    CURL_FIXED_ENTRY_POINTS(CURL_ENTRY_RESOLVE)
-    CURL_VARIADIC_ENTRY_POINTS(CURL_ENTRY_RESOLVE)
-#undef CURL_ENTRY_RESOLVE
-    if (!all) return;
-    g_api = api;
-    g_loaded = true;
+#define RESOLVE_ENTRY(name) all = sys::ResolveSymbol(handle, #name, api.name) && all;
+    CURL_FIXED_ENTRY_POINTS(RESOLVE_ENTRY)
+    CURL_VARIADIC_ENTRY_POINTS(RESOLVE_ENTRY)
+#undef RESOLVE_ENTRY
+    return all;
 }
 
-const EntryPoints* Api() { return curllibrary::Load() ? &g_api : nullptr; }
+// Process-wide: the library is loaded once for the run (handles and callbacks may outlive any owner).
+constinit sys::SharedLibrary<EntryPoints> g_library(curllibrary::kCurlLibraryName, ResolveAll);
+
+const EntryPoints* Api() { return g_library.Get(); }
 
 // A function pointer of any type, passed on as it came.
 using AnyFunction = void (*)();
@@ -82,8 +72,7 @@ using AnyFunction = void (*)();
 namespace curllibrary {
 
 bool Load() {
-    std::call_once(g_once, LoadOnce);
-    return g_loaded;
+    return g_library.Get() != nullptr;
 }
 
 }  // namespace curllibrary

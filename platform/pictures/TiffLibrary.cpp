@@ -1,10 +1,10 @@
 #include "platform/pictures/TiffLibrary.h"
 
-#include <dlfcn.h>
 #include <tiffio.h>
 
 #include <cstdarg>
-#include <mutex>
+
+#include "platform/sys/SharedLibrary.h"
 
 namespace {
 
@@ -27,35 +27,25 @@ struct EntryPoints {
 #undef TIFF_ENTRY_FIELD
 };
 
-std::once_flag g_once;
-bool g_loaded = false;
-EntryPoints g_api;
-
-void LoadOnce() {
-    // Never unloaded: an open TIFF* may outlive any owner.
-    void* handle = dlopen(tifflibrary::kTiffLibraryName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!handle) return;
-    EntryPoints api;
+bool ResolveAll(void* handle, EntryPoints& api) {
     bool all = true;
-#define TIFF_ENTRY_RESOLVE(name)                                                                                       \
-    api.name = reinterpret_cast<decltype(api.name)>(dlsym(handle, #name));                                             \
-    all = all && api.name;
-    TIFF_ENTRY_POINTS(TIFF_ENTRY_RESOLVE)
-#undef TIFF_ENTRY_RESOLVE
-    if (!all) return;
-    g_api = api;
-    g_loaded = true;
+#define RESOLVE_ENTRY(name) all = sys::ResolveSymbol(handle, #name, api.name) && all;
+    TIFF_ENTRY_POINTS(RESOLVE_ENTRY)
+#undef RESOLVE_ENTRY
+    return all;
 }
 
-const EntryPoints* Api() { return tifflibrary::Load() ? &g_api : nullptr; }
+// Process-wide: the library is loaded once for the run (an open TIFF* may outlive any owner).
+constinit sys::SharedLibrary<EntryPoints> g_library(tifflibrary::kTiffLibraryName, ResolveAll);
+
+const EntryPoints* Api() { return g_library.Get(); }
 
 }  // namespace
 
 namespace tifflibrary {
 
 bool Load() {
-    std::call_once(g_once, LoadOnce);
-    return g_loaded;
+    return g_library.Get() != nullptr;
 }
 
 }  // namespace tifflibrary
