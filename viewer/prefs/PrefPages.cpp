@@ -22,6 +22,7 @@
 #include "platform/ui/StringTable.h"
 #include "viewer/res/AppStrings.h"
 #include "viewer/res/PrefStrings.h"
+#include "viewer/res/ViewCommandIds.h"
 
 namespace {
 
@@ -93,6 +94,16 @@ QComboBox* ZoomCombo(QWidget* parent, std::initializer_list<const char*> items) 
     return box;
 }
 
+// A page's zoom box: the zoom presets up to maxPercent, then the fit modes.
+QComboBox* PresetZoomCombo(QWidget* parent, int maxPercent) {
+    QComboBox* box = ZoomCombo(parent, {});
+    for (const ZoomPreset& p : kZoomPresets)
+        if (p.percent <= maxPercent) box->addItem(QString::number(p.percent) + "%");
+    box->addItem(T("Width"));
+    box->addItem(T("Height"));
+    return box;
+}
+
 int SaveZoom(const QComboBox* box) {
     const int n = box->count();
     return PrefZoomFromText(ComboText(box), String8(box->itemText(n - 2).toUtf8().constData()),
@@ -144,7 +155,7 @@ QWidget* CPrefPage::Create(QWidget* parent) {
 
 void PrefDispPPage::Build(QWidget& page) {
     auto* form = new QFormLayout(&page);
-    m_zoomBox = Named(ZoomCombo(&page, {"200%", "150%", "120%", "100%", "90%", "80%", "70%", "50%", "Width", "Height"}), 1002);
+    m_zoomBox = Named(PresetZoomCombo(&page, 200), 1002);
     form->addRow(T("&Zoom:"), m_zoomBox);
     auto* pageRow = new QHBoxLayout;
     m_pageEdit = Named(new QLineEdit(&page), 1007);
@@ -363,7 +374,7 @@ void PrefGSPPage::Save() {
 
 void PrefDispPPageOther::Build(QWidget& page) {
     auto* form = new QFormLayout(&page);
-    m_zoomBox = Named(ZoomCombo(&page, {"150%", "120%", "100%", "90%", "80%", "70%", "50%", "Width", "Height"}), 1002);
+    m_zoomBox = Named(PresetZoomCombo(&page, 150), 1002);
     form->addRow(T("&Zoom:"), m_zoomBox);
     auto* pageRow = new QHBoxLayout;
     m_pageEdit = Named(new QLineEdit(&page), 1007);

@@ -19,6 +19,17 @@ constexpr UINT ID_ZOOM_80 = 40124;
 constexpr UINT ID_ZOOM_70 = 40125;
 constexpr UINT ID_ZOOM_50 = 40126;
 
+// The zoom presets, largest first: their percent and command. Menus, the
+// zoom box's list and spin buttons and the preference pages take them from
+// here.
+struct ZoomPreset {
+    int percent;
+    UINT command;
+};
+inline constexpr ZoomPreset kZoomPresets[] = {{200, ID_ZOOM_200}, {150, ID_ZOOM_150}, {120, ID_ZOOM_120},
+                                              {100, ID_ZOOM_100}, {90, ID_ZOOM_90},   {80, ID_ZOOM_80},
+                                              {70, ID_ZOOM_70},   {50, ID_ZOOM_50}};
+
 constexpr UINT ID_FIT_WIDTH_BUTTON = 112;
 constexpr UINT ID_FIT_PAGE_BUTTON = 113;
 constexpr UINT ID_FIT_WIDTH = 40130;

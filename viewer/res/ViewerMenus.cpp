@@ -1,5 +1,6 @@
 #include "viewer/res/ViewerMenus.h"
 
+#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -73,15 +74,16 @@ std::vector<Item> DocumentMenu(bool inPlace) {
         Item{ID_NOTE, "&Note", "메모(&N)", {}},
         Item{ID_SHOW_NOTE_ICON, "Show Note &Icon", "메모 아이콘 표시(&I)", {}},
     };
-    std::vector<Item> zoom = {
-        Item{ID_ZOOM_200, "200 %", "200 %", {}},
-        Item{ID_ZOOM_150, "150 %", "150 %", {}},
-        Item{ID_ZOOM_120, "120 %", "120 %", {}},
-        Item{ID_ZOOM_100, "100 %", "100 %", {}},
-        Item{ID_ZOOM_90, "90 %", "90 %", {}},
-        Item{ID_ZOOM_80, "80 %", "80 %", {}},
-        Item{ID_ZOOM_70, "70 %", "70 %", {}},
-        Item{ID_ZOOM_50, "50 %", "50 %", {}},
+    // The presets' texts live as long as the program ("200 %" ...).
+    static const std::vector<std::string> presetTexts = [] {
+        std::vector<std::string> texts;
+        for (const ZoomPreset& p : kZoomPresets) texts.push_back(std::to_string(p.percent) + " %");
+        return texts;
+    }();
+    std::vector<Item> zoom;
+    for (size_t i = 0; i < std::size(kZoomPresets); ++i)
+        zoom.push_back(Item{kZoomPresets[i].command, presetTexts[i].c_str(), presetTexts[i].c_str(), {}});
+    zoom.insert(zoom.end(), {
         kSeparator,
         Popup("Fit to &Width", "폭에 맞춤(&W)",
               {Item{ID_FIT_WIDTH, "&Basic", "기본(&B)", {}},
@@ -89,7 +91,7 @@ std::vector<Item> DocumentMenu(bool inPlace) {
         Popup("Fit to &Height", "높이에 맞춤(&H)",
               {Item{ID_FIT_PAGE, "&Basic", "기본(&B)", {}},
                Item{ID_FIT_PAGE_ADJUST_MARGIN, "Adjust &Margin", "여백 조정(&M)", {}}}),
-    };
+    });
     std::vector<Item> view = {
         kToolbar,
         kStatusBar,

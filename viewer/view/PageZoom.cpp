@@ -82,9 +82,9 @@ void PageZoom::OnZoomStepUp() {
     if (!box) return;
     int current = BoxNumber(box);
     if (current <= 0) current = RoundedPercent(m_owner.m_status.DispMag);  // a fit text has no percent
-    for (int i = int(std::size(kPresets)) - 1; i >= 0; --i)
-        if (kPresets[i] > current) {
-            box->setText(QString::number(kPresets[i]));
+    for (int i = int(std::size(kZoomPresets)) - 1; i >= 0; --i)
+        if (kZoomPresets[i].percent > current) {
+            box->setText(QString::number(kZoomPresets[i].percent));
             ApplyToolbarEdits();
             break;
         }
@@ -95,9 +95,9 @@ void PageZoom::OnZoomStepDown() {
     if (!box) return;
     int current = BoxNumber(box);
     if (current <= 0) current = RoundedPercent(m_owner.m_status.DispMag);
-    for (int preset : kPresets)
-        if (preset < current) {
-            box->setText(QString::number(preset));
+    for (const ZoomPreset& preset : kZoomPresets)
+        if (preset.percent < current) {
+            box->setText(QString::number(preset.percent));
             ApplyToolbarEdits();
             break;
         }

@@ -9,9 +9,6 @@ struct ViewStatus;
 
 class PageZoom {
 public:
-    // Preset zooms in percent, largest first.
-    static constexpr int kPresets[8] = {200, 150, 120, 100, 90, 80, 70, 50};
-
     explicit PageZoom(CVrViewerView& owner) : m_owner(owner) {}
     PageZoom(const PageZoom&) = delete;
     PageZoom& operator=(const PageZoom&) = delete;

@@ -20,20 +20,13 @@
 
 namespace {
 
-struct PresetItem {
-    int percent;
-    UINT id;
-};
-const PresetItem kPresetItems[] = {{200, ID_ZOOM_200}, {150, ID_ZOOM_150}, {120, ID_ZOOM_120}, {100, ID_ZOOM_100},
-                                   {90, ID_ZOOM_90},   {80, ID_ZOOM_80},   {70, ID_ZOOM_70},   {50, ID_ZOOM_50}};
-
 void RegisterZoomMenu() {
     static std::once_flag once;
     std::call_once(once, [] {
         AfxRegisterViewerStrings();
         auto text = [](UINT id) { return std::string(AfxLoadString(id).c_str()); };
         MenuItemTemplate popup{0, "Zoom", {}};
-        for (const PresetItem& p : kPresetItems) popup.items.push_back({p.id, std::to_string(p.percent) + " %", {}});
+        for (const ZoomPreset& p : kZoomPresets) popup.items.push_back({p.command, std::to_string(p.percent) + " %", {}});
         popup.items.push_back({});
         popup.items.push_back({0,
                                text(IDS_ZOOMMENU_FIT_WIDTH),
@@ -108,8 +101,8 @@ UINT DropDownCheckedId(int fitMode, const char* zoomText) {
     case kFitPageMargin: return ID_FIT_PAGE_ADJUST_MARGIN;
     case kFitNone: {
         const int percent = linkscan::ParseInt(zoomText ? zoomText : "");
-        for (const PresetItem& p : kPresetItems)
-            if (p.percent == percent) return p.id;
+        for (const ZoomPreset& p : kZoomPresets)
+            if (p.percent == percent) return p.command;
         return 0;
     }
     default: return 0;
