@@ -9,10 +9,13 @@
 
 #include <string>
 
+#include "viewer/document/ViewStatus.h"
+
 constexpr int kParamNone = int(0x80000001u);  // an origin that was not given
 constexpr int kMagNone = -1000000;
-constexpr int kMagFitWidth = -10000;
-constexpr int kMagFitPage = -20000;
+constexpr int kMagFitWidth = kFitModeNames[0].addressZoom;
+constexpr int kMagFitPage = kFitModeNames[1].addressZoom;
+static_assert(FitModeOfAddressZoom(kMagFitWidth) == kFitWidth && FitModeOfAddressZoom(kMagFitPage) == kFitPage);
 constexpr int kHighlightSlots = 3;
 constexpr int kHighlightTextMax = 255;      // bytes kept of a highlight text
 constexpr int kParamTextMax = 1024;         // longest target tag or window name

@@ -10,6 +10,36 @@
 // Fit modes (DispMagSpec).
 enum { kFitNone = 0, kFitWidth = 1, kFitPage = 2, kFitWidthMargin = 3, kFitPageMargin = 4 };
 
+// The fit modes an address and the settings name by a zoom value of their
+// own: the address's magnification and the preference pages' zoom.
+struct FitModeName {
+    int mode;
+    int addressZoom;
+    int settingsZoom;
+};
+inline constexpr FitModeName kFitModeNames[] = {{kFitWidth, -10000, -1}, {kFitPage, -20000, -2}};
+
+// The fit mode an address's magnification names; kFitNone for a zoom.
+constexpr int FitModeOfAddressZoom(int zoom) {
+    for (const FitModeName& f : kFitModeNames)
+        if (f.addressZoom == zoom) return f.mode;
+    return kFitNone;
+}
+
+// The fit mode a settings zoom names; kFitNone for a zoom in percent.
+constexpr int FitModeOfSettingsZoom(int zoom) {
+    for (const FitModeName& f : kFitModeNames)
+        if (f.settingsZoom == zoom) return f.mode;
+    return kFitNone;
+}
+
+// The settings zoom of fit mode (kFitWidth, kFitPage); 0 for any other mode.
+constexpr int SettingsZoomOfFitMode(int mode) {
+    for (const FitModeName& f : kFitModeNames)
+        if (f.mode == mode) return f.settingsZoom;
+    return 0;
+}
+
 struct ViewStatus {
     int resolutionX = 0;      // dots per inch x 10000
     int resolutionY = 0;

@@ -20,6 +20,7 @@
 
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
+#include "viewer/document/ViewStatus.h"
 #include "viewer/res/AppStrings.h"
 #include "viewer/res/PrefStrings.h"
 #include "viewer/res/ViewCommandIds.h"
@@ -82,8 +83,8 @@ QString Mm(double v) {
 
 void LoadZoom(QComboBox* box, int zoom) {
     const int n = box->count();
-    if (zoom == -1) box->setCurrentIndex(n - 2);
-    else if (zoom == -2) box->setCurrentIndex(n - 1);
+    if (FitModeOfSettingsZoom(zoom) == kFitWidth) box->setCurrentIndex(n - 2);
+    else if (FitModeOfSettingsZoom(zoom) == kFitPage) box->setCurrentIndex(n - 1);
     else box->setEditText(QString::number(std::clamp(zoom, 0, 300)) + "%");
 }
 
@@ -119,8 +120,8 @@ QComboBox* BitsCombo(QWidget* parent, std::initializer_list<const char*> items) 
 }  // namespace
 
 int PrefZoomFromText(const String8& text, const String8& widthItem, const String8& heightItem) {
-    if (std::string(text.c_str()) == widthItem.c_str()) return -1;
-    if (std::string(text.c_str()) == heightItem.c_str()) return -2;
+    if (std::string(text.c_str()) == widthItem.c_str()) return SettingsZoomOfFitMode(kFitWidth);
+    if (std::string(text.c_str()) == heightItem.c_str()) return SettingsZoomOfFitMode(kFitPage);
     return std::clamp(std::atoi(text.c_str()), 0, 300);
 }
 

@@ -18,16 +18,13 @@
 namespace {
 
 int ZoomOfStatus(const ViewStatus& vs) {
-    if (vs.DispMagSpec == kFitWidth) return -1;
-    if (vs.DispMagSpec == kFitPage) return -2;
+    if (const int fit = SettingsZoomOfFitMode(vs.DispMagSpec)) return fit;
     return vs.DispMag / 100;
 }
 
 void ApplyZoom(ViewStatus& vs, int zoom) {
-    if (zoom == -1) {
-        vs.DispMagSpec = kFitWidth;
-    } else if (zoom == -2) {
-        vs.DispMagSpec = kFitPage;
+    if (const int fit = FitModeOfSettingsZoom(zoom); fit != kFitNone) {
+        vs.DispMagSpec = fit;
     } else {
         vs.DispMagSpec = kFitNone;
         vs.DispMag = zoom * 100;

@@ -272,10 +272,8 @@ void CVrViewerView::SetInitialViewStatus(const InitialViewRequest& request) {
     if (request.dispMag > 0) {
         vs.DispMagSpec = 0;
         vs.DispMag = request.dispMag;
-    } else if (request.dispMag == -10000) {
-        vs.DispMagSpec = kFitWidth;
-    } else if (request.dispMag == -20000) {
-        vs.DispMagSpec = kFitPage;
+    } else if (const int fit = FitModeOfAddressZoom(request.dispMag); fit != kFitNone) {
+        vs.DispMagSpec = fit;
     }
     m_pages->ApplyRequest(request, vs);
     if (request.workspaceColor < 0x1000000) vs.workspaceColor = request.workspaceColor;
