@@ -6,6 +6,7 @@
 // view. The document raises no box or dialog itself: it asks its view.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "base/String8.h"
@@ -14,21 +15,17 @@
 #include "viewer/document/NoteList.h"
 #include "viewer/document/ViewStatus.h"
 
-// What the document's address asks of the first view (absent values as
-// their sentinels).
+// What the document's address asks of the first view (empty: not given).
 struct InitialViewRequest {
-    static constexpr int kAbsent = -134217727;
     String8 targetTag;           // empty: none
     int firstPage = -1;          // 0-based, negative: none
-    int targetX = kAbsent, targetY = kAbsent;        // pixels
-    int targetXsp = kAbsent, targetYsp = kAbsent;    // scaled points
-    int dispMag = -1000000;      // > 0 zoom; -10000 fit width; -20000 fit page
-    int hOffset = kAbsent, vOffset = kAbsent;        // millimetres
-    COLORREF workspaceColor = 0x1000000;             // valid below 0x1000000
-    int scrollBarFlags = 4;      // 4: absent
-    int showToolbar = 2;         // 2: absent
-    int showMainToolbar = 2;
-    int glassEnabled = -1;       // negative: absent (the view keeps its own)
+    std::optional<int> targetX, targetY;        // pixels
+    std::optional<int> targetXsp, targetYsp;    // scaled points
+    std::optional<int> dispMag;  // > 0 zoom; else a fit mode's address zoom (kFitModeNames)
+    std::optional<COLORREF> workspaceColor;
+    std::optional<int> scrollBarFlags;
+    std::optional<int> showToolbar;
+    std::optional<int> showMainToolbar;
 };
 
 // Height in pixels of the page view's toolbar band, when shown.

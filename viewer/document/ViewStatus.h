@@ -52,7 +52,7 @@ struct ViewStatus {
     int glassPageWidth = 0;
     int glassPageHeight = 0;
     int EnableColor = 0;
-    int glassEnabled = 0;     // set only by SetInitialViewStatus
+    int glassEnabled = 0;
     int hMargin = 0;          // 1/10000 mm
     int vMargin = 0;
     int scrollX = 0;          // page-bitmap pixel at the page area's left edge

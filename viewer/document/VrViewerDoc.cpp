@@ -204,21 +204,20 @@ void CVrViewerDoc::TakeHyperlink(const String8& url) {
 void CVrViewerDoc::ApplyInitialView() {
     if (!m_pView) return;
     const AddressParameters& p = m_params;
-    auto coord = [](int v) {
-        return v == kParamNone ? InitialViewRequest::kAbsent : std::max(v, InitialViewRequest::kAbsent + 1);
-    };
+    // The parser marks a parameter the address did not give with a value of none.
+    auto given = [](int v, int none) { return v == none ? std::nullopt : std::optional<int>(v); };
     InitialViewRequest r;
     r.targetTag = p.targetTag.c_str();
     r.firstPage = p.page;
-    r.targetX = coord(p.originX);
-    r.targetY = coord(p.originY);
-    r.targetXsp = coord(p.originXsp);
-    r.targetYsp = coord(p.originYsp);
-    r.dispMag = p.magnification;
-    r.workspaceColor = COLORREF(p.workspaceColor);
-    r.scrollBarFlags = p.scrollBarChoice;
-    r.showToolbar = p.toolbarChoice;
-    r.showMainToolbar = p.mainToolbarChoice;
+    r.targetX = given(p.originX, kParamNone);
+    r.targetY = given(p.originY, kParamNone);
+    r.targetXsp = given(p.originXsp, kParamNone);
+    r.targetYsp = given(p.originYsp, kParamNone);
+    r.dispMag = given(p.magnification, kMagNone);
+    if (p.workspaceColor >= 0 && p.workspaceColor < 0x1000000) r.workspaceColor = COLORREF(p.workspaceColor);
+    r.scrollBarFlags = given(p.scrollBarChoice, 4);
+    r.showToolbar = given(p.toolbarChoice, 2);
+    r.showMainToolbar = given(p.mainToolbarChoice, 2);
     m_pView->SetInitialViewStatus(r);
 }
 

@@ -9,15 +9,14 @@
 void PageLinks::TargetPosition(ViewStatus& vs) {
     const ViewStatus& status = m_owner.m_status;
     const InitialViewRequest& r = request;
-    const int absent = -134217726;
-    if (r.targetX >= absent) vs.scrollX = r.targetX;
-    else if (r.targetXsp >= absent)
-        vs.scrollX = int(status.resolutionX * double(r.targetXsp) * vs.DispMag * 2.111358663691712e-15);
+    if (r.targetX) vs.scrollX = *r.targetX;
+    else if (r.targetXsp)
+        vs.scrollX = int(status.resolutionX * double(*r.targetXsp) * vs.DispMag * 2.111358663691712e-15);
     else
         vs.scrollX = status.originX;
-    if (r.targetY >= absent) vs.scrollY = r.targetY;
-    else if (r.targetYsp >= absent)
-        vs.scrollY = int(status.resolutionY * double(r.targetYsp) * vs.DispMag * 2.111358663691712e-15);
+    if (r.targetY) vs.scrollY = *r.targetY;
+    else if (r.targetYsp)
+        vs.scrollY = int(status.resolutionY * double(*r.targetYsp) * vs.DispMag * 2.111358663691712e-15);
     else
         vs.scrollY = status.originY;
 }

@@ -238,11 +238,6 @@ void DviPages::ScrollToTarget(const Area& area) {
     v.Invalidate(FALSE);
 }
 
-void DviPages::ApplyRequest(const InitialViewRequest& request, ViewStatus& vs) const {
-    if (request.hOffset > InitialViewRequest::kAbsent) vs.hMargin = Round(request.hOffset * 10000.0);
-    if (request.vOffset > InitialViewRequest::kAbsent) vs.vMargin = Round(request.vOffset * 10000.0);
-}
-
 void DviPages::FindInitialViewTarget() {
     CVrViewerView& v = m_view;
     const InitialViewRequest& r = v.Links().request;

@@ -57,8 +57,6 @@ public:
     virtual void Start() {}
     // Applies a record.
     virtual void SetStatus(ViewStatus&) {}
-    // The kind's own part of the address's request.
-    virtual void ApplyRequest(const InitialViewRequest&, ViewStatus&) const {}
     // Shows the first page the request names once it has arrived.
     virtual void FindInitialViewTarget() {}
     // A new request may bring new highlight words: they are found again.
@@ -134,7 +132,6 @@ public:
     bool HasText() const override { return true; }
     bool ClickFollowsPdfLink() const override { return false; }
     void SetStatus(ViewStatus& vs) override;
-    void ApplyRequest(const InitialViewRequest& request, ViewStatus& vs) const override;
     void FindInitialViewTarget() override;
     void ForgetHighlights() override { m_highlights.page = -1; }
     void AwaitFile(const String8& address) override { m_awaitedFile = address; }

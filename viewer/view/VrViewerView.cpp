@@ -269,18 +269,16 @@ void CVrViewerView::SetInitialViewStatus(const InitialViewRequest& request) {
     m_pages->ForgetHighlights();  // the words may be new
     ViewStatus vs;
     GetViewStatus(vs);
-    if (request.dispMag > 0) {
+    if (request.dispMag && *request.dispMag > 0) {
         vs.DispMagSpec = 0;
-        vs.DispMag = request.dispMag;
-    } else if (const int fit = FitModeOfAddressZoom(request.dispMag); fit != kFitNone) {
+        vs.DispMag = *request.dispMag;
+    } else if (const int fit = request.dispMag ? FitModeOfAddressZoom(*request.dispMag) : kFitNone; fit != kFitNone) {
         vs.DispMagSpec = fit;
     }
-    m_pages->ApplyRequest(request, vs);
-    if (request.workspaceColor < 0x1000000) vs.workspaceColor = request.workspaceColor;
-    if (request.scrollBarFlags != 4) vs.scrollBarFlags = request.scrollBarFlags;
-    if (request.showToolbar != 2) vs.showToolbar = request.showToolbar;
-    if (request.showMainToolbar != 2) vs.showMainToolbar = request.showMainToolbar;
-    if (request.glassEnabled >= 0) vs.glassEnabled = m_status.glassEnabled = request.glassEnabled;
+    if (request.workspaceColor) vs.workspaceColor = *request.workspaceColor;
+    if (request.scrollBarFlags) vs.scrollBarFlags = *request.scrollBarFlags;
+    if (request.showToolbar) vs.showToolbar = *request.showToolbar;
+    if (request.showMainToolbar) vs.showMainToolbar = *request.showMainToolbar;
     SetStatus(vs);
     ShowScrollBar();
     m_links.FindInitialTarget();
