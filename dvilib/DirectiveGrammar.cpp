@@ -81,18 +81,13 @@ std::optional<HypertextSpecial> ParseHypertext(unsigned char* p) {
 }
 
 std::optional<GraphicsSpecial> ParseGraphics(unsigned char* args, bool wmfOrEps) {
-    static const struct {
-        const char* word;
-        PictureType type;
-    } kTypes[] = {{"WMF", kWmf}, {"EPS", kEps}, {"JPEG", kJpeg}, {"JPG", kJpeg},
-                  {"GIF", kGif}, {"PNG", kPng}, {"BMP", kBmp}};
     GraphicsSpecial s;
     unsigned char* p = args;
     for (int& d : s.dimen)
         if (!(p = getdimen(SkipBlanks(p), &d))) return std::nullopt;
     p = SkipBlanks(p);
     size_t n = 0;
-    for (const auto& t : kTypes) {
+    for (const PictureWord& t : kPictureWords) {
         if (wmfOrEps && t.type != kWmf && t.type != kEps) continue;
         const size_t k = std::strlen(t.word);
         if (IsKeyword(p, t.word) && p[k] <= 32) {

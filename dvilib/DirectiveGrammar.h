@@ -17,6 +17,15 @@ namespace vrspecial {
 // Picture types (VrDviDrawer::PictInfo::type).
 enum PictureType { kWmf = 0, kEps = 1, kJpeg = 2, kGif = 3, kPng = 4, kBmp = 5 };
 
+// The words of the picture types: a graphics: special's type word and a
+// picture file name's ending, in any case.
+struct PictureWord {
+    const char* word;
+    PictureType type;
+};
+inline constexpr PictureWord kPictureWords[] = {{"WMF", kWmf}, {"EPS", kEps}, {"JPEG", kJpeg}, {"JPG", kJpeg},
+                                                {"GIF", kGif}, {"PNG", kPng}, {"BMP", kBmp}};
+
 // html: after the keyword: <a href="reference" [target="frame"]>,
 // <a name="anchor"> or the end tag </a>.
 struct HtmlSpecial {

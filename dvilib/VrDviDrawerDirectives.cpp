@@ -36,13 +36,9 @@ unsigned char* Reals(unsigned char* p, double* out, int n) {
 
 // A picture type from a file name's ending; -1 for none.
 int TypeOfName(const unsigned char* name, size_t n) {
-    static const struct {
-        const char* ext;
-        int type;
-    } kTypes[] = {{"WMF", 0}, {"EPS", 1}, {"JPG", 2}, {"JPEG", 2}, {"GIF", 3}, {"PNG", 4}, {"BMP", 5}};
-    for (const auto& t : kTypes) {
-        const size_t k = std::strlen(t.ext);
-        if (n >= k && IsKeyword(name + n - k, t.ext)) return t.type;
+    for (const vrspecial::PictureWord& t : vrspecial::kPictureWords) {
+        const size_t k = std::strlen(t.word);
+        if (n >= k && IsKeyword(name + n - k, t.word)) return t.type;
     }
     return -1;
 }

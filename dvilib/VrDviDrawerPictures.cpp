@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dvilib/DirectiveGrammar.h"
 #include "dvilib/EpsPictureCache.h"
 #include "dvilib/EpsPictureOutputter.h"
 #include "dvilib/VrDviDrawer.h"
@@ -182,7 +183,7 @@ int VrDviDrawer::DrawPictureImpl(PictInfo* p, unsigned long rop) {
     };
 
     switch (p->type) {
-    case 0: {  // placeable metafile
+    case vrspecial::kWmf: {  // placeable metafile
         auto s = OpenPictFileStream(p, nullptr);
         if (!s) return 0;
         WinMetafile mf;
@@ -206,11 +207,11 @@ int VrDviDrawer::DrawPictureImpl(PictInfo* p, unsigned long rop) {
         dc.RestoreDC(-1);
         return finish(1);
     }
-    case 1:
+    case vrspecial::kEps:
         return finish(DrawEps(p, X, Y, W, H));
-    case 2:
-    case 3:
-    case 5: {
+    case vrspecial::kJpeg:
+    case vrspecial::kGif:
+    case vrspecial::kBmp: {
         int size = 0;
         auto s = OpenPictFileStream(p, &size);
         if (!s) return 0;
@@ -218,7 +219,7 @@ int VrDviDrawer::DrawPictureImpl(PictInfo* p, unsigned long rop) {
         const bool read = s->good() && ReadAll(*s, bytes, size);
         ClosePictFileStream(p, std::move(s));
         if (!read) return 0;
-        if (p->type == 5) {
+        if (p->type == vrspecial::kBmp) {
             // BMP: a 14-byte file header, then the DIB header; the bits at
             // the file header's offset.
             if (bytes.size() < 18 || bytes[0] != 'B' || bytes[1] != 'M') return 0;
@@ -230,18 +231,18 @@ int VrDviDrawer::DrawPictureImpl(PictInfo* p, unsigned long rop) {
             return finish(drawDib(&bytes[14], offset - 14, bytes.data() + offset, bytes.size() - offset, w0, h0,
                                   view.Width(), view.Height()));
         }
-        const int n = p->type == 2 ? check_dib_size(bytes.data(), int(bytes.size()))
+        const int n = p->type == vrspecial::kJpeg ? check_dib_size(bytes.data(), int(bytes.size()))
                                    : check_gif_size(bytes.data(), int(bytes.size()));
         if (n < 1) return 0;
         std::vector<unsigned char> dib(size_t(n) + 100);
-        const int got = p->type == 2 ? Jpg2Dib(bytes.data(), int(bytes.size()), dib.data(), n)
+        const int got = p->type == vrspecial::kJpeg ? Jpg2Dib(bytes.data(), int(bytes.size()), dib.data(), n)
                                      : Gif2Dib(bytes.data(), int(bytes.size()), dib.data(), n);
         if (got < 1) return 0;
         dib.resize(size_t(std::min(got, n)));
         bytes.clear();
         return finish(drawPacked(dib));
     }
-    case 4: {
+    case vrspecial::kPng: {
         auto s = OpenPictFileStream(p, nullptr);
         if (!s) return 0;
         std::vector<uint8_t> dib;
