@@ -181,12 +181,8 @@ int ProgressiveInput::StoreCompressedChunk(const unsigned char* chunk, int n, st
     m_zstream.next_in = const_cast<Bytef*>(p);
     m_zstream.avail_in = uInt(remaining);
     for (;;) {
-        m_zstream.next_out = m_inflateBuffer;
-        m_zstream.avail_out = kInflateBufferSize;
-        const int r = inflate(&m_zstream, Z_SYNC_FLUSH);
-        m_inflateResult = r;
-        const size_t produced = size_t(m_zstream.next_out - m_inflateBuffer);
-        if (produced && !WriteOut(out, m_inflateBuffer, produced)) return InflateFailed("Cannot write the document.", out);
+        if (!InflateAndWrite(out)) return InflateFailed("Cannot write the document.", out);
+        const int r = m_inflateResult;
         if (r == Z_STREAM_END) {
             m_streamEnded = 1;
             TakeTrailer(m_zstream.next_in, m_zstream.avail_in);
@@ -201,6 +197,14 @@ int ProgressiveInput::StoreCompressedChunk(const unsigned char* chunk, int n, st
     return 1;
 }
 
+bool ProgressiveInput::InflateAndWrite(std::ostream& out) {
+    m_zstream.next_out = m_inflateBuffer;
+    m_zstream.avail_out = kInflateBufferSize;
+    m_inflateResult = inflate(&m_zstream, Z_SYNC_FLUSH);
+    const size_t produced = size_t(m_zstream.next_out - m_inflateBuffer);
+    return !produced || WriteOut(out, m_inflateBuffer, produced);
+}
+
 int ProgressiveInput::FinishInflate(std::ostream& out) {
     if (m_inflateState != kInflateOpen) return 1;
     if (m_gzHeader.endFlag) {
@@ -211,13 +215,8 @@ int ProgressiveInput::FinishInflate(std::ostream& out) {
         m_zstream.next_in = Z_NULL;
         m_zstream.avail_in = 0;
         for (;;) {
-            m_zstream.next_out = m_inflateBuffer;
-            m_zstream.avail_out = kInflateBufferSize;
-            const int r = inflate(&m_zstream, Z_SYNC_FLUSH);
-            m_inflateResult = r;
-            const size_t produced = size_t(m_zstream.next_out - m_inflateBuffer);
-            if (produced && !WriteOut(out, m_inflateBuffer, produced))
-                return InflateFailed("Cannot write the document.", out);
+            if (!InflateAndWrite(out)) return InflateFailed("Cannot write the document.", out);
+            const int r = m_inflateResult;
             if (r == Z_STREAM_END) m_streamEnded = 1;
             if (r != Z_OK) break;
         }

@@ -178,6 +178,10 @@ private:
     void TiffWait(uint64_t needed, TiffScanState next);
     void TiffMalformed() { m_tiffState = TiffScanState::Malformed; }
     int InflateFailed(const char* why, std::ostream& out);
+    // One inflate call into the inflate buffer (its result in
+    // m_inflateResult), what it produced written to out; false when that
+    // write failed.
+    bool InflateAndWrite(std::ostream& out);
     bool WriteOut(std::ostream& out, const unsigned char* p, size_t n);
     void TakeTrailer(const unsigned char* p, size_t n);
 
