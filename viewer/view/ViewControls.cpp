@@ -240,13 +240,9 @@ ViewControls::~ViewControls() {
 void ViewControls::SetBar(bool vertical, int max, int page, int pos) {
     QScrollBar* bar = Bar(vertical);
     if (!bar) return;
-    const int step = std::max(1, page), top = std::max(0, max - page + 1);
-    if (bar->pageStep() == step && bar->minimum() == 0 && bar->maximum() == top && bar->value() == pos &&
-        bar->property("viewPos").toInt() == pos)
-        return;
     const QSignalBlocker block(bar);
-    bar->setPageStep(step);
-    bar->setRange(0, top);
+    bar->setPageStep(std::max(1, page));
+    bar->setRange(0, std::max(0, max - page + 1));
     bar->setValue(pos);
     bar->setProperty("viewPos", pos);
 }
