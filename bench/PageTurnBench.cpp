@@ -389,38 +389,11 @@ Window FocusedTopLevel(Display* dpy, Window* focused) {
     return top;
 }
 
-// The CPU time, user and system, of a process group so far (children that
-// ended and were waited for included).
-double GroupCpuMs(pid_t group) {
-    const double tick = 1000.0 / double(sysconf(_SC_CLK_TCK));
-    double ms = 0;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string name = e.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream f(e.path() / "stat");
-        std::string line;
-        if (!std::getline(f, line)) continue;
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        // From the state on: state ppid pgrp session tty tpgid flags minflt
-        // cminflt majflt cmajflt utime stime cutime cstime.
-        std::istringstream in(line.substr(close + 2));
-        std::string state;
-        long ppid = 0, pgrp = 0;
-        in >> state >> ppid >> pgrp;
-        if (pgrp != group) continue;
-        unsigned long long skip = 0, utime = 0, stime = 0;
-        long long cutime = 0, cstime = 0;
-        for (int i = 0; i < 7; ++i) in >> skip;
-        in >> utime >> stime >> cutime >> cstime;
-        ms += double(utime + stime + (unsigned long long)(cutime + cstime)) * tick;
-    }
-    return ms;
-}
-
-// The resident memory of a process group now, in megabytes.
-double GroupRssMb(pid_t group) {
-    double kb = 0;
+// Calls f(folder, fields) for each process of a group: its /proc folder and
+// its stat line from the field after the group on (session tty tpgid flags
+// minflt cminflt majflt cmajflt utime stime cutime cstime ...).
+template <class F>
+void ForEachInGroup(pid_t group, F&& f) {
     for (const auto& e : fs::directory_iterator("/proc")) {
         const std::string name = e.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -433,11 +406,34 @@ double GroupRssMb(pid_t group) {
         std::string state;
         long ppid = 0, pgrp = 0;
         in >> state >> ppid >> pgrp;
-        if (pgrp != group) continue;
-        std::ifstream status(e.path() / "status");
+        if (pgrp == group) f(e.path(), in);
+    }
+}
+
+// The CPU time, user and system, of a process group so far (children that
+// ended and were waited for included).
+double GroupCpuMs(pid_t group) {
+    const double tick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    double ms = 0;
+    ForEachInGroup(group, [&](const fs::path&, std::istringstream& in) {
+        unsigned long long skip = 0, utime = 0, stime = 0;
+        long long cutime = 0, cstime = 0;
+        for (int i = 0; i < 7; ++i) in >> skip;
+        in >> utime >> stime >> cutime >> cstime;
+        ms += double(utime + stime + (unsigned long long)(cutime + cstime)) * tick;
+    });
+    return ms;
+}
+
+// The resident memory of a process group now, in megabytes.
+double GroupRssMb(pid_t group) {
+    double kb = 0;
+    ForEachInGroup(group, [&](const fs::path& folder, std::istringstream&) {
+        std::ifstream status(folder / "status");
+        std::string line;
         while (std::getline(status, line))
             if (line.rfind("VmRSS:", 0) == 0) kb += std::atof(line.c_str() + 6);
-    }
+    });
     return kb / 1024.0;
 }
 

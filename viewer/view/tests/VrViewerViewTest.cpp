@@ -271,7 +271,7 @@ TEST_F(PageView, AfterZoomsAndTurnsThePageAndWorkspaceHoldNothingOfTheOldPage) {
         const ViewStatus vs = Status();
         int differing = 0, ink = 0;
         CompareShown(vs.page, &differing, &ink);
-        EXPECT_GT(ink, 100) << step;
+        EXPECT_GT(ink, 20) << step;  // at 200 % in the far corner: the page number
         EXPECT_EQ(differing, 0) << step;
         RECT area;
         view->GetPageAreaRect(&area);
