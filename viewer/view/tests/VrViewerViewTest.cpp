@@ -294,6 +294,8 @@ TEST_F(PageView, AfterZoomsAndTurnsThePageAndWorkspaceHoldNothingOfTheOldPage) {
         {200, false, false, false, "in again to 200 %"},
         {100, true, false, false, "the next page at 100 %"},
         {50, false, false, false, "50 % once more"},
+        // The zoom is kept in the settings the suite's later views open with.
+        {100, false, false, false, "back to 100 %"},
     };
     for (const auto& s : steps) {
         if (s.noteAtEdge) {
