@@ -17,6 +17,16 @@
 // the window is raised and focused (counter "retries"); the row fails after
 // three tries. Okular scrolls its pages continuously and has no such rows.
 //
+// Zoom/<document>/<peer>: the time from the key that sets 200 % to the
+// settled page area (counter in_ms), then from the one that sets 100 % again
+// (out_ms), with each viewer's own keys: this viewer's View, Zoom menu; xdvi's
+// shrink factor (3s and 6s, at its 600 dpi); evince's zoom box, clicked and
+// typed into. What goes before the timed key (menus opened, the box's text)
+// is sent first and given time to show.
+//
+// rss_mb of the 2000-page rows: the resident memory of the viewer's process
+// group once the first page has settled (from /proc).
+//
 // Start/<peer>: the time from spawning the viewer on a one-page document to
 // the first frame of the whole screen equal to its settled image (quiet for a
 // second), after one untimed start.
@@ -53,6 +63,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -255,6 +266,20 @@ struct Insets {
     int left, top, right, bottom;
 };
 
+struct KeyStroke {
+    KeySym key;
+    unsigned modifier;  // 0: none, else the keysym held with it
+};
+
+// How a peer sets one zoom: a box clicked thrice first (clickFromRight 0:
+// none; from the window's top right corner), keys sent before the timed one,
+// then the timed key.
+struct ZoomKeys {
+    int clickFromRight = 0, clickY = 0;
+    std::vector<KeyStroke> prefix;
+    KeyStroke key{0, 0};  // key 0: no zoom rows
+};
+
 struct Peer {
     const char* name;
     std::vector<std::string> command;  // the file is appended
@@ -262,16 +287,26 @@ struct Peer {
     KeySym backKey;  // the previous page, with the same modifier
     unsigned modifierKey;  // 0: none, else the keysym held with it
     Insets page;  // the page area in the window of kWinW x kWinH
+    ZoomKeys zoomIn, zoomOut;  // to 200 % and back to 100 %
 };
 
 // This viewer: Ctrl+Page Down turns the page; xdvi and evince: n. Okular
 // scrolls pages continuously by default: it takes the start and idle rows.
 std::vector<Peer> Peers() {
-    return {{"veloran", {VELORAN_VIEWER}, XK_Next, XK_Prior, XK_Control_L, {0, 70, 0, 45}},
+    // This viewer's View, Zoom menu lists 200 % first and 100 % fourth.
+    const std::vector<KeyStroke> zoomMenu = {{XK_v, XK_Alt_L}, {XK_z, 0}};
+    std::vector<KeyStroke> zoomMenu100 = zoomMenu;
+    for (int i = 0; i < 3; ++i) zoomMenu100.push_back({XK_Down, 0});
+    // evince's zoom box sits left of its two header buttons.
+    const int evinceBoxX = 260, evinceBoxY = 26;
+    return {{"veloran", {VELORAN_VIEWER}, XK_Next, XK_Prior, XK_Control_L, {0, 70, 0, 45},
+             {0, 0, zoomMenu, {XK_Return, 0}}, {0, 0, zoomMenu100, {XK_Return, 0}}},
             {"xdvi", {"xdvi", "-geometry", std::to_string(kWinW) + "x" + std::to_string(kWinH) + "+0+0", "-s", "6"},
-             XK_n, XK_p, 0, {0, 20, 70, 25}},
-            {"evince", {"evince"}, XK_n, XK_p, 0, {30, 110, 30, 30}},
-            {"okular", {"okular"}, 0, 0, 0, {0, 0, 0, 0}}};
+             XK_n, XK_p, 0, {0, 20, 70, 25}, {0, 0, {{XK_3, 0}}, {XK_s, 0}}, {0, 0, {{XK_6, 0}}, {XK_s, 0}}},
+            {"evince", {"evince"}, XK_n, XK_p, 0, {30, 110, 30, 30},
+             {evinceBoxX, evinceBoxY, {{XK_2, 0}, {XK_0, 0}, {XK_0, 0}}, {XK_Return, 0}},
+             {evinceBoxX, evinceBoxY, {{XK_1, 0}, {XK_0, 0}, {XK_0, 0}}, {XK_Return, 0}}},
+            {"okular", {"okular"}, 0, 0, 0, {0, 0, 0, 0}, {}, {}}};
 }
 
 void SendKey(Display* dpy, KeySym key, unsigned modifier) {
@@ -354,34 +389,101 @@ Window FocusedTopLevel(Display* dpy, Window* focused) {
     return top;
 }
 
+// Calls f(folder, fields) for each process of a group: its /proc folder and
+// its stat line from the field after the group on (session tty tpgid flags
+// minflt cminflt majflt cmajflt utime stime cutime cstime ...).
+template <class F>
+void ForEachInGroup(pid_t group, F&& f) {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream in(line.substr(close + 2));
+        std::string state;
+        long ppid = 0, pgrp = 0;
+        in >> state >> ppid >> pgrp;
+        if (pgrp == group) f(e.path(), in);
+    }
+}
+
 // The CPU time, user and system, of a process group so far (children that
 // ended and were waited for included).
 double GroupCpuMs(pid_t group) {
     const double tick = 1000.0 / double(sysconf(_SC_CLK_TCK));
     double ms = 0;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string name = e.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream f(e.path() / "stat");
-        std::string line;
-        if (!std::getline(f, line)) continue;
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        // From the state on: state ppid pgrp session tty tpgid flags minflt
-        // cminflt majflt cmajflt utime stime cutime cstime.
-        std::istringstream in(line.substr(close + 2));
-        std::string state;
-        long ppid = 0, pgrp = 0;
-        in >> state >> ppid >> pgrp;
-        if (pgrp != group) continue;
+    ForEachInGroup(group, [&](const fs::path&, std::istringstream& in) {
         unsigned long long skip = 0, utime = 0, stime = 0;
         long long cutime = 0, cstime = 0;
         for (int i = 0; i < 7; ++i) in >> skip;
         in >> utime >> stime >> cutime >> cstime;
         ms += double(utime + stime + (unsigned long long)(cutime + cstime)) * tick;
-    }
+    });
     return ms;
 }
+
+// The resident memory of a process group now, in megabytes.
+double GroupRssMb(pid_t group) {
+    double kb = 0;
+    ForEachInGroup(group, [&](const fs::path& folder, std::istringstream&) {
+        std::ifstream status(folder / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0) kb += std::atof(line.c_str() + 6);
+    });
+    return kb / 1024.0;
+}
+
+// A peer showing a document in a window of kWinW x kWinH at the screen's
+// top left, settled, with a grabber of its page area.
+struct Shown {
+    pid_t pid = 0;
+    Window top = 0, focus = 0;
+    int wx = 0, wy = 0, width = kWinW;
+    std::unique_ptr<Grabber> page;
+
+    Shown(Display* dpy, const Peer& peer, const std::string& document, const Home& home) {
+        std::vector<std::string> argv = peer.command;
+        argv.push_back(document);
+        PointerAway(dpy);
+        pid = Spawn(argv, home.path);
+        // The window: the one that takes the focus; then the same size for all.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        top = FocusedTopLevel(dpy, &focus);
+        if (top) {
+            XMoveResizeWindow(dpy, top, 0, 0, kWinW, kWinH);
+            XSync(dpy, False);
+        }
+        {
+            Grabber settleAll(dpy, 0, 0, kScreenW, kScreenH);
+            Settle(settleAll, kStartQuiet, std::chrono::seconds(20));
+        }
+        XWindowAttributes a{};
+        Window child = 0;
+        if (top && XGetWindowAttributes(dpy, top, &a))
+            XTranslateCoordinates(dpy, top, DefaultRootWindow(dpy), 0, 0, &wx, &wy, &child);
+        else
+            a.width = kWinW, a.height = kWinH;
+        width = a.width;
+        const int x0 = std::max(0, wx) + peer.page.left, y0 = std::max(0, wy) + peer.page.top;
+        const int x1 = std::min(wx + a.width, kScreenW) - peer.page.right;
+        const int y1 = std::min(wy + a.height, kScreenH) - peer.page.bottom;
+        page = std::make_unique<Grabber>(dpy, x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0));
+        page->Hash();
+    }
+    ~Shown() {
+        page.reset();
+        Stop(pid);
+    }
+    void Refocus(Display* dpy) const {
+        if (top) XRaiseWindow(dpy, top);
+        if (focus) XSetInputFocus(dpy, focus, RevertToParent, CurrentTime);
+        XSync(dpy, False);
+    }
+};
 
 // pages: the document's page count; a short document is paged forward to
 // its end, then back, so that every turn changes the screen.
@@ -390,35 +492,10 @@ void BM_PageTurn(benchmark::State& state, Peer peer, std::string document, int p
     if (!Installed(peer.command[0])) return state.SkipWithError((std::string(peer.name) + " not installed").c_str());
     Display* dpy = g_x->dpy;
     Home home("pageturn");
-    std::vector<std::string> argv = peer.command;
-    argv.push_back(document);
-    PointerAway(dpy);
-    const pid_t pid = Spawn(argv, home.path);
-    // The window: the one that takes the focus; then the same size for all.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    Window focus = 0;
-    const Window top = FocusedTopLevel(dpy, &focus);
-    if (top) {
-        XMoveResizeWindow(dpy, top, 0, 0, kWinW, kWinH);
-        XSync(dpy, False);
-    }
-    {
-        Grabber settleAll(dpy, 0, 0, kScreenW, kScreenH);
-        Settle(settleAll, kStartQuiet, std::chrono::seconds(20));
-    }
-    XWindowAttributes a{};
-    int wx = 0, wy = 0;
-    Window child = 0;
-    if (top && XGetWindowAttributes(dpy, top, &a))
-        XTranslateCoordinates(dpy, top, DefaultRootWindow(dpy), 0, 0, &wx, &wy, &child);
-    else
-        a.width = kWinW, a.height = kWinH;
-    const int x0 = std::max(0, wx) + peer.page.left, y0 = std::max(0, wy) + peer.page.top;
-    const int x1 = std::min(wx + a.width, kScreenW) - peer.page.right;
-    const int y1 = std::min(wy + a.height, kScreenH) - peer.page.bottom;
-    Grabber g(dpy, x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0));
-    g.Hash();
+    Shown shown(dpy, peer, document, home);
+    Grabber& g = *shown.page;
     SaveShot(g, std::string("pageturn-") + peer.name + "-" + fs::path(document).stem().string());
+    if (pages > 100) state.counters["rss_mb"] = GroupRssMb(shown.pid);
 
     std::vector<double> first, settled;
     int turn = 0, retries = 0;
@@ -431,9 +508,7 @@ void BM_PageTurn(benchmark::State& state, Peer peer, std::string document, int p
         for (int tries = 1; tries <= kTries; ++tries) {
             if (tries > 1) {
                 ++retries;
-                if (top) XRaiseWindow(dpy, top);
-                if (focus) XSetInputFocus(dpy, focus, RevertToParent, CurrentTime);
-                XSync(dpy, False);
+                shown.Refocus(dpy);
             }
             t0 = Clock::now();
             SendKey(dpy, back ? peer.backKey : peer.key, peer.modifierKey);
@@ -453,7 +528,59 @@ void BM_PageTurn(benchmark::State& state, Peer peer, std::string document, int p
     state.counters["first_ms"] = Median(first);
     state.counters["settled_ms"] = Median(settled);
     state.counters["retries"] = retries;
-    Stop(pid);
+}
+
+// Sets one zoom with the peer's keys; the time from the timed key to the
+// settled page area, or a negative value when the area did not change.
+double ZoomOnce(Display* dpy, Shown& shown, const ZoomKeys& keys) {
+    if (keys.clickFromRight) {
+        XTestFakeMotionEvent(dpy, -1, shown.wx + shown.width - keys.clickFromRight, shown.wy + keys.clickY,
+                             CurrentTime);
+        for (int i = 0; i < 3; ++i) {
+            XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+            XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+        }
+        XFlush(dpy);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    for (const KeyStroke& k : keys.prefix) {
+        SendKey(dpy, k.key, k.modifier);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // Menus open, the box's text shown.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Grabber& g = *shown.page;
+    const size_t before = g.Hash();
+    const Clock::time_point t0 = Clock::now();
+    SendKey(dpy, keys.key.key, keys.key.modifier);
+    const Frames frames = Watch(g, before, t0, kQuiet, kNoChange, kTurnLimit);
+    if (!frames.Changed()) return -1;
+    return Ms(frames.SettledAt() - t0);
+}
+
+void BM_Zoom(benchmark::State& state, Peer peer, std::string document) {
+    if (!g_x || !g_x->dpy) return state.SkipWithError("no display");
+    if (!Installed(peer.command[0])) return state.SkipWithError((std::string(peer.name) + " not installed").c_str());
+    Display* dpy = g_x->dpy;
+    Home home("zoom");
+    Shown shown(dpy, peer, document, home);
+    std::vector<double> in, out;
+    const std::string stem = fs::path(document).stem().string();
+    for (auto _ : state) {
+        const double msIn = ZoomOnce(dpy, shown, peer.zoomIn);
+        SaveShot(*shown.page, std::string("zoom200-") + peer.name + "-" + stem);
+        const double msOut = msIn < 0 ? -1 : ZoomOnce(dpy, shown, peer.zoomOut);
+        SaveShot(*shown.page, std::string("zoom100-") + peer.name + "-" + stem);
+        if (msIn < 0 || msOut < 0) {
+            state.SkipWithError("the page area did not change");
+            break;
+        }
+        in.push_back(msIn);
+        out.push_back(msOut);
+        state.SetIterationTime(msIn / 1000.0);
+    }
+    state.counters["in_ms"] = Median(in);
+    state.counters["out_ms"] = Median(out);
 }
 
 // Starts the viewer on the document and waits for its screen to settle.
@@ -538,6 +665,14 @@ int main(int argc, char** argv) {
                                              Fixture(doc), pages)
                     ->UseManualTime()
                     ->Iterations(20)
+                    ->Unit(benchmark::kMillisecond);
+    for (const char* doc : {"scan2000", "math8"})
+        for (const Peer& p : Peers())
+            if (p.zoomIn.key.key)
+                benchmark::RegisterBenchmark((std::string("Zoom/") + doc + "/" + p.name).c_str(), BM_Zoom, p,
+                                             Fixture(doc))
+                    ->UseManualTime()
+                    ->Iterations(10)
                     ->Unit(benchmark::kMillisecond);
     for (const Peer& p : Peers())
         benchmark::RegisterBenchmark((std::string("Start/") + p.name).c_str(), BM_Start, p, Fixture("page1"))

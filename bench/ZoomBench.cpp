@@ -3,6 +3,8 @@
 // change until every part of the page is drawn and painted (the page area's
 // work; the screen's own copy is the page-turn benchmark's). Rows for the
 // way in and the way out; the counters hold the medians in milliseconds.
+// TurnMathematics turns its pages the same way, one after the other, at
+// 100 %: the work of a turn without the screen, for instruction counts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,6 +65,14 @@ struct OpenView {
         vs.DispMag = dispMag;
         view->SetStatus(vs);
     }
+    // The Next Page command; from the last page, the first page again.
+    void Turn() {
+        ViewStatus vs;
+        view->GetViewStatus(vs);
+        if (vs.page + 1 < view->GetPageCount()) return view->OnNextPage();
+        vs.page = 0;
+        view->SetStatus(vs);
+    }
     ~OpenView() {
         if (view) view->DestroyWindow();
         delete doc;
@@ -97,7 +107,22 @@ void ZoomMathematics(benchmark::State& state) {
     state.counters["to100_ms"] = Median(out);
 }
 
+void TurnMathematics(benchmark::State& state) {
+    OpenView v;
+    if (!v.Open()) return state.SkipWithError("the mathematics document did not open");
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        v.Turn();
+        if (!v.Drawn()) return state.SkipWithError("the page was not drawn");
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(times.back() / 1000.0);
+    }
+    state.counters["turn_ms"] = Median(times);
+}
+
 }  // namespace
 
+BENCHMARK(TurnMathematics)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZoomMathematics)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

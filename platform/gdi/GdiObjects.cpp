@@ -289,6 +289,15 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {
     return Attach(GdiHandles::Add(b));
 }
 
+BOOL CBitmap::Reshape(int width, int height, int bpp) {
+    if (auto b = GdiHandles::GetAs<BitmapData>(m_hObject, OBJ_BITMAP); b && !b->stock)
+        return b->pixels.Reshape(width, height, bpp);
+    DeleteObject();
+    auto b = std::make_shared<BitmapData>();
+    if (!b->pixels.Reshape(width, height, bpp)) return FALSE;
+    return Attach(GdiHandles::Add(b));
+}
+
 BOOL CBitmap::CreateFromPackedDib(const void* packedDib, size_t size) {
     DibView dib;
     if (!dib.ParsePacked(packedDib, size)) return FALSE;

@@ -87,6 +87,11 @@ public:
     BOOL CreateBitmapIndirect(const BITMAP* bm);
     // The format of the DC's device, or of the bitmap selected into a memory DC.
     BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
+    // This object at a new size and depth (32 or 1) for a caller that paints
+    // every pixel before reading one: the bitmap's storage is reused when it
+    // holds the new size, and new pixels are not cleared. The bitmap must not
+    // be selected into a DC.
+    BOOL Reshape(int width, int height, int bpp);
     // A bitmap holding a packed DIB's pixels at its own depth (16-bit and
     // bit-field DIBs become 32-bit).
     BOOL CreateFromPackedDib(const void* packedDib, size_t size);

@@ -127,6 +127,28 @@ bool PixelBuffer::Create(int width, int height, int bpp) {
     return true;
 }
 
+bool PixelBuffer::Reshape(int width, int height, int bpp) {
+    if (!DepthOk(bpp) || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
+    const int64_t stride = DibRowBytes(width, bpp);
+    if (stride * height > kMaxBytes) return false;
+    const size_t bytes = size_t(stride * height);
+    // A block far larger than needed goes back once it is above the bound.
+    const bool keep = own_.capacity() >= bytes && (own_.capacity() <= kMaxRecycled || own_.capacity() / 4 <= bytes);
+    try {
+        if (!keep) std::vector<uint8_t, PixelStorage>().swap(own_);
+        own_.clear();
+        own_.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        width_ = height_ = bpp_ = stride_ = 0;
+        bits_ = nullptr;
+        return false;
+    }
+    palette = DefaultColorTable(bpp);
+    width_ = width, height_ = height, bpp_ = bpp, stride_ = int(stride);
+    bits_ = own_.data();
+    return true;
+}
+
 bool PixelBuffer::Wrap(uint8_t* bits, int width, int height, int bpp, int stride) {
     if (!DepthOk(bpp) || width < 0 || height < 0 || (width > 0 && !bits) || stride < DibRowBytes(width, bpp) - 3)
         return false;

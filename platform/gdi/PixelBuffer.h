@@ -43,6 +43,12 @@ public:
     // Own storage, every pixel 0 (black for true colour, the first entry for
     // indexed depths). False when the depth or size is refused.
     bool Create(int width, int height, int bpp);
+    // Own storage of the new extent whose pixels are unspecified until the
+    // caller paints them all: the storage held is kept when it is large
+    // enough (up to a bound, or when the new extent needs a quarter of it),
+    // so a bitmap made anew at each zoom is neither allocated nor cleared
+    // twice. False when the depth or size is refused.
+    bool Reshape(int width, int height, int bpp);
     // Pixels that live elsewhere (a window surface); stride in bytes.
     bool Wrap(uint8_t* bits, int width, int height, int bpp, int stride);
 

@@ -58,6 +58,7 @@ void DviPages::SetStatus(ViewStatus& vs) {
     v.m_pageCount = reader->GetNPage();
     ViewStatus old;
     v.GetViewStatus(old);
+    const bool overlaysBefore = OverlaysShown();
     ChoosePaper(*reader, vs);
     TakeFields(vs);
     const Area area = SizeSurfaces(vs, old);
@@ -79,7 +80,8 @@ void DviPages::SetStatus(ViewStatus& vs) {
     }
     if (timerNeeded && v.m_load.windowCreated) StartPartsTimer();
     if (hasTarget && v.m_pageSurface.drawer.IsTagFound()) ScrollToTarget(area);
-    if (drewPage || c.scroll || c.workspace || c.bars) v.Invalidate(FALSE);
+    if (c.zoom || c.size || c.scroll || c.workspace || c.bars || hasTarget) v.Invalidate(FALSE);
+    else if (drewPage) InvalidateNewPage(overlaysBefore);
     v.SetScrollBars(old, false);
 }
 
@@ -236,6 +238,18 @@ void DviPages::ScrollToTarget(const Area& area) {
     s.scrollX = Clamp(s.scrollX, s.pageWidth - area.width);
     s.scrollY = Clamp(my - 20, s.pageHeight - area.height);
     v.Invalidate(FALSE);
+}
+
+void DviPages::InvalidateNewPage(bool overlaysBefore) {
+    const ViewStatus& s = m_view.m_status;
+    RECT area;
+    m_view.GetPageAreaRect(&area);
+    RECT r{area.left, s.topOffset, area.right, area.bottom};
+    if (!overlaysBefore && !OverlaysShown()) {
+        r.right = std::min<int>(r.right, s.pageWidth - s.scrollX);
+        r.bottom = std::min<int>(r.bottom, s.topOffset + s.pageHeight - s.scrollY);
+    }
+    m_view.InvalidateRect(&r, FALSE);
 }
 
 void DviPages::FindInitialViewTarget() {

@@ -182,6 +182,12 @@ private:
     bool DrawPage(ViewerDvi& reader, const String8& target, bool hasTarget);
     // Scrolls to the tag the drawer found.
     void ScrollToTarget(const Area& area);
+    // A new page at the same zoom and place: its visible part is invalidated,
+    // or the page area (band and bars kept) while overlays were or are shown.
+    void InvalidateNewPage(bool overlaysBefore);
+    // Note icons, search or selection marks or highlight words are shown:
+    // they may reach past the page's edge (ViewHighlights.cpp).
+    bool OverlaysShown() const;
 
     // The document's highlight words on the shown page, in their slots'
     // colours (ViewHighlights.cpp); on the glass's page bitmap.

@@ -85,12 +85,18 @@ QString ToolbarBand::PageBoxText() const {
 void ToolbarBand::UpdateBoxes() {
     if (!m_owner.m_controls) return;
     auto focused = [](QComboBox* box) { return box->hasFocus() || (box->lineEdit() && box->lineEdit()->hasFocus()); };
+    // A box is written only when its text changes: each write repaints it.
     if (QComboBox* page = m_owner.m_controls->BandComboBox(IDC_PAGE_BOX); page && !focused(page)) {
-        page->setEditText(PageBoxText());
-        if (page->lineEdit()) page->lineEdit()->setCursorPosition(0);
+        if (const QString text = PageBoxText(); page->currentText() != text) {
+            page->setEditText(text);
+            if (page->lineEdit()) page->lineEdit()->setCursorPosition(0);
+        }
     }
-    if (QComboBox* zoom = m_owner.m_controls->BandComboBox(IDC_ZOOM_BOX); zoom && !focused(zoom))
-        zoom->setEditText(QString::asprintf("%d%%", (m_owner.m_status.DispMag + 50) / 100));
+    if (QComboBox* zoom = m_owner.m_controls->BandComboBox(IDC_ZOOM_BOX); zoom && !focused(zoom)) {
+        if (const QString text = QString::asprintf("%d%%", (m_owner.m_status.DispMag + 50) / 100);
+            zoom->currentText() != text)
+            zoom->setEditText(text);
+    }
 }
 
 UINT DropDownCheckedId(int fitMode, const char* zoomText) {

@@ -137,6 +137,15 @@ void RedrawHitCharacters(CDC& dc, VrDvi* reader, VrDviDrawer& drawer,
     dc.RestoreDC(saved);
 }
 
+bool DviPages::OverlaysShown() const {
+    CVrViewerView& v = m_view;
+    const PageNotes& notes = v.Notes();
+    const PageSearch& search = v.Search();
+    const ViewSelection& sel = v.Selection();
+    return (notes.ShowingIcons() && notes.list.GetCount() > 0) || notes.dragging || !search.marks.empty() ||
+           !search.chars.empty() || sel.segment >= 0 || sel.image.active || HasHighlightWords(v.GetDocument());
+}
+
 void DviPages::DrawTextHighlights(CDC& dc, const ViewStatus& vs) {
     CVrViewerView& v = m_view;
     CVrViewerDoc* doc = v.GetDocument();

@@ -211,15 +211,17 @@ void CVrViewerView::UpdateToolbarStatus() {
     for (const auto& b : buttons)
         if (QAction* a = m_controls->NavigationButton(b.id)) a->setEnabled(b.on);
     QLineEdit* pageBox = m_controls->PageBox();
-    if (pageBox && !pageBox->hasFocus()) {
-        pageBox->setText(m_band.PageBoxText());
+    // A box is written only when its text changes: each write repaints it.
+    if (const QString text = m_band.PageBoxText(); pageBox && !pageBox->hasFocus() && pageBox->text() != text) {
+        pageBox->setText(text);
         // The page shown comes first when the text is wider than the box.
         pageBox->setCursorPosition(0);
     }
     QLineEdit* zoomBox = m_controls->ZoomBox();
     if (zoomBox && !zoomBox->hasFocus()) {
         m_zoom.boxText = PercentText(RoundedPercent(m_status.DispMag)).toStdString();
-        zoomBox->setText(QString::fromStdString(m_zoom.boxText));
+        if (const QString text = QString::fromStdString(m_zoom.boxText); zoomBox->text() != text)
+            zoomBox->setText(text);
     }
     m_band.UpdateBoxes();
 }

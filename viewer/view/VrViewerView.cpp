@@ -141,11 +141,12 @@ void CVrViewerView::SetStatus(ViewStatus& vs) {
 
 bool CVrViewerView::RecreateBitmap(CDC& dc, CBitmap& bitmap, int width, int height, int mono) {
     dc.SelectObject(&m_stockBitmap);
-    bitmap.DeleteObject();
-    if (width < 0 || height < 0) return false;
-    const BOOL made = mono ? bitmap.CreateBitmap(std::max(1, width), std::max(1, height), 1, 1, nullptr)
-                           : bitmap.CreateCompatibleBitmap(nullptr, std::max(1, width), std::max(1, height));
-    if (!made) return false;
+    if (width < 0 || height < 0) {
+        bitmap.DeleteObject();
+        return false;
+    }
+    // The storage is kept across zooms; the caller paints every pixel.
+    if (!bitmap.Reshape(std::max(1, width), std::max(1, height), mono ? 1 : 32)) return false;
     dc.SelectObject(&bitmap);
     return true;
 }

@@ -257,6 +257,8 @@ public:
     void PostToUi(std::function<void()> fn);
     void SetScrollBars(const ViewStatus& old, bool force);
     void ApplyScrollPosition(ViewStatus& vs, int W, int H);
+    // bitmap at a new size (1-bit when mono), selected into dc; its pixels
+    // are left for the caller to paint, all of them.
     bool RecreateBitmap(CDC& dc, CBitmap& bitmap, int width, int height, int mono);
     void WriteWaiting(CDC& dc);
     void ForceRedraw();

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QTest>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -253,6 +254,70 @@ TEST_F(PageView, ScrollingByLinePageAndThumbReachesEachPage) {
     ASSERT_NE(hbar, nullptr);
     EXPECT_FALSE(hbar->isHidden());
     EXPECT_TRUE(view->GetControls()->Bar(true)->isVisible() || !view->GetWidget()->isVisible());
+}
+
+// Page bitmaps keep their memory across zooms and are not cleared when
+// made: each page shown after a larger or smaller one, and the workspace
+// the page no longer covers, must hold nothing of what was there before.
+// The window is brought up to date with only what the view invalidated.
+TEST_F(PageView, AfterZoomsAndTurnsThePageAndWorkspaceHoldNothingOfTheOldPage) {
+    Open(Dir() / "doc.dvi");
+    auto settle = [&] {
+        ASSERT_TRUE(PumpUntil([&] { return PageDrawn(*view); }));
+        ASSERT_TRUE(PumpUntilQueuedRan());
+        view->UpdateWindow();
+    };
+    auto check = [&](const char* step) {
+        const ViewStatus vs = Status();
+        int differing = 0, ink = 0;
+        CompareShown(vs.page, &differing, &ink);
+        EXPECT_GT(ink, 20) << step;  // at 200 % in the far corner: the page number
+        EXPECT_EQ(differing, 0) << step;
+        RECT area;
+        view->GetPageAreaRect(&area);
+        int notWorkspace = 0;
+        for (int y = vs.topOffset + 1; y < area.bottom; ++y)
+            for (int x = 0; x < area.right; ++x)
+                if (x >= vs.pageWidth - vs.scrollX || y >= vs.topOffset + vs.pageHeight - vs.scrollY)
+                    notWorkspace += Window(x, y) != 0x808080u;
+        EXPECT_EQ(notWorkspace, 0) << step;
+    };
+    const struct {
+        int percent;
+        bool nextPage, scrollToEnd, noteAtEdge;
+        const char* step;
+    } steps[] = {
+        {200, false, true, false, "200 %, scrolled to the page's far corner"},
+        {50, false, false, false, "out to 50 %: workspace right of and below the page"},
+        {50, true, false, false, "the next page at 50 %"},
+        {50, true, false, true, "the next page after a note over the page's edge"},
+        {200, false, false, false, "in again to 200 %"},
+        {100, true, false, false, "the next page at 100 %"},
+        {50, false, false, false, "50 % once more"},
+        // The zoom is kept in the settings the suite's later views open with.
+        {100, false, false, false, "back to 100 %"},
+    };
+    for (const auto& s : steps) {
+        if (s.noteAtEdge) {
+            // Its icon reaches into the workspace, which the next page must clear.
+            const ViewStatus vs = Status();
+            view->GetNotes().AddNote(vs.DispMag, vs.page, vs.pageWidth - 5, vs.topOffset + 100, vs.topOffset);
+            view->Invalidate(FALSE);
+            view->UpdateWindow();
+            int iconInk = 0;
+            for (int y = vs.topOffset + 100; y < vs.topOffset + 100 + NoteList::kIconHeight; ++y)
+                for (int x = vs.pageWidth; x < vs.pageWidth + 10; ++x) iconInk += Window(x, y) != 0x808080u;
+            ASSERT_GT(iconInk, 0);
+        }
+        view->Zoom().SetPercent(s.percent);
+        if (s.nextPage) QTest::keyClick(view->GetWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+        if (s.scrollToEnd) {
+            QTest::keyClick(view->GetWidget(), Qt::Key_End);
+            for (int i = 0; i < 60; ++i) QTest::keyClick(view->GetWidget(), Qt::Key_Right);
+        }
+        settle();
+        check(s.step);
+    }
 }
 
 TEST_F(PageView, ADocumentArrivingInPiecesHasItsNewPagesCountedAndShown) {
