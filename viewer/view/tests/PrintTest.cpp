@@ -45,6 +45,7 @@
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/view/TiffPage.h"
 #include "viewer/view/VrViewerView.h"
+#include "viewer/view/tests/ColourDocument.h"
 #include "viewer/view/tests/ViewFixture.h"
 #include "viewer/view/tests/ViewTestSupport.h"
 
@@ -264,23 +265,15 @@ TEST_F(Printing, DviPagesPrintAsTheDrawerDrawsThemAndARangePrintsItsPages) {
     EXPECT_FALSE(fs::exists(output));
 }
 
-// A LaTeX page in colour prints in colour: the red words, the yellow box and
-// the black words on it lie where the drawer puts them.
+// A LaTeX page in colour prints in colour: the red rule and words, the
+// yellow box and the black words on it lie where the drawer puts them.
 TEST_F(Printing, ColoursOfLatexPrintAsTheDrawerDrawsThem) {
     const fs::path tex = Dir() / "colour";
-    fs::create_directories(tex);
-    std::ofstream(tex / "colour.tex") << R"(\documentclass{article}
-\usepackage{xcolor}
-\pagestyle{empty}
-\begin{document}
-\Huge \textcolor{red}{Red words} \colorbox{yellow}{Words on yellow}
-\end{document}
-)";
-    ASSERT_NO_FATAL_FAILURE(testsupport::RunTexProgram(tex, "latex", "colour"));
+    ASSERT_NO_FATAL_FAILURE(TypesetColourDocument(tex));
     ASSERT_NO_FATAL_FAILURE(ViewFixture::Open(tex / "colour.dvi"));
     EXPECT_TRUE(view->SendCommand(ID_FILE_PRINT));
     const std::vector<QImage> printed = PrintedPages(true);
-    ASSERT_EQ(printed.size(), 1u);
+    ASSERT_EQ(printed.size(), 2u);
     const QImage& page = printed[0];
     const QImage drawn = DrawerImage(0, page.width(), page.height());
     auto mask = [](const QImage& image, auto inked) {
@@ -306,6 +299,9 @@ TEST_F(Printing, ColoursOfLatexPrintAsTheDrawerDrawsThem) {
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) words += dark(page.pixel(x, y));
     EXPECT_GT(words, 300);
+    // The second page's background.
+    const QRgb middle = printed[1].pixel(printed[1].width() / 2, printed[1].height() / 2);
+    EXPECT_TRUE(qRed(middle) < 60 && qGreen(middle) > 200 && qBlue(middle) > 200) << std::hex << middle;
     EXPECT_TRUE(messages.empty());
 }
 

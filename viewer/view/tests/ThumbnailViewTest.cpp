@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <fstream>
 #include <functional>
 #include <tuple>
 #include <QScrollBar>
@@ -20,6 +19,7 @@
 #include "viewer/view/ThumbnailView.h"
 #include "viewer/view/TiffPage.h"
 #include "viewer/view/ViewGeometry.h"
+#include "viewer/view/tests/ColourDocument.h"
 #include "viewer/view/tests/ViewFixture.h"
 #include "testsupport/Ink.h"
 
@@ -206,17 +206,7 @@ TEST_F(Thumbnails, ThumbnailsMatchTheDrawerAndAClickShowsThePage) {
 // drawer puts them: the page colour, a yellow box, a red rule and words.
 TEST_F(Thumbnails, ColoursOfLatexShowInTheThumbnails) {
     const fs::path tex = Dir() / "colour";
-    fs::create_directories(tex);
-    std::ofstream(tex / "colour.tex") << R"(\documentclass{article}
-\usepackage{xcolor}
-\pagestyle{empty}
-\begin{document}
-\Huge \textcolor{red}{\rule{4cm}{1cm} Red words} \colorbox{yellow}{Words on yellow}
-\newpage
-\pagecolor{cyan} A cyan page.
-\end{document}
-)";
-    ASSERT_NO_FATAL_FAILURE(testsupport::RunTexProgram(tex, "latex", "colour"));
+    ASSERT_NO_FATAL_FAILURE(TypesetColourDocument(tex));
     MakeView();
     Open(tex / "colour.dvi");
     ASSERT_EQ(view->GetPageCount(), 2);
