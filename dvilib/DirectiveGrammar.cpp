@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "dvilib/ColourModels.h"
 #include "dvilib/DirectiveScan.h"
 
 namespace vrspecial {
@@ -28,7 +29,81 @@ unsigned char* KeyEquals(unsigned char* p, const char* key) {
     return SkipBlanks(p + 1);
 }
 
+// n reals, each after blanks; the position after the last, or null.
+unsigned char* Reals(unsigned char* p, double* out, int n) {
+    for (int i = 0; i < n && p; ++i) p = NextReal(SkipBlanks(p), &out[i]);
+    return p;
+}
+
+// A word that starts at p and ends at a blank or the NUL.
+bool WordIs(const unsigned char* p, const char* word) {
+    const size_t n = std::strlen(word);
+    return std::strncmp(reinterpret_cast<const char*>(p), word, n) == 0 && (p[n] == 0 || p[n] <= 32);
+}
+
+// A colour of TeX's colour packages (a model and its values, or a name)
+// followed by nothing but blanks.
+bool TexColour(unsigned char* p, COLORREF* colour) {
+    static const struct {
+        const char* model;
+        int values;
+    } kModels[] = {{"rgb", 3}, {"cmyk", 4}, {"gray", 1}, {"hsb", 3}};
+    p = SkipBlanks(p);
+    for (const auto& m : kModels) {
+        if (!WordIs(p, m.model)) continue;
+        double v[4];
+        p = Reals(p + std::strlen(m.model), v, m.values);
+        if (!p || *SkipBlanks(p)) return false;
+        switch (m.values) {
+        case 4: *colour = CmykColour(v[0], v[1], v[2], v[3]); break;
+        case 1: *colour = ColorFromReals(v[0], v[0], v[0]); break;
+        default: *colour = m.model[0] == 'h' ? HsbColour(v[0], v[1], v[2]) : ColorFromReals(v[0], v[1], v[2]);
+        }
+        return true;
+    }
+    unsigned char* end = p;
+    while (*end > 32) ++end;
+    return *SkipBlanks(end) == 0 && NamedColour(reinterpret_cast<const char*>(p), size_t(end - p), colour);
+}
+
 } // namespace
+
+std::optional<ColourSpecial> ParseColour(unsigned char* t) {
+    ColourSpecial s;
+    if (IsKeyword(t, "colorpop:")) return s;
+    static const struct {
+        const char* word;
+        ColourSpecial::Op op;
+    } kOwn[] = {{"colorpush:", ColourSpecial::kPush},
+                {"color:", ColourSpecial::kSet},
+                {"backgroundcolor:", ColourSpecial::kBackground}};
+    for (const auto& own : kOwn) {
+        if (!IsKeyword(t, own.word)) continue;
+        double rgb[3];
+        unsigned char* p = Reals(t + std::strlen(own.word), rgb, 3);
+        if (!p || (own.op == ColourSpecial::kSet && !RestIsBlank(p))) return std::nullopt;
+        s.op = own.op;
+        s.colour = ColorFromReals(rgb[0], rgb[1], rgb[2]);
+        return s;
+    }
+    unsigned char* p;
+    if (IsKeyword(t, "background") && t[10] && t[10] <= 32) {
+        s.op = ColourSpecial::kBackground;
+        p = t + 10;
+    } else if (IsKeyword(t, "color") && t[5] && t[5] <= 32) {
+        p = SkipBlanks(t + 5);
+        if (WordIs(p, "pop")) {
+            if (*SkipBlanks(p + 3)) return std::nullopt;
+            return s;
+        }
+        s.op = WordIs(p, "push") ? ColourSpecial::kPush : ColourSpecial::kSet;
+        if (s.op == ColourSpecial::kPush) p += 4;
+    } else {
+        return std::nullopt;
+    }
+    if (!TexColour(p, &s.colour)) return std::nullopt;
+    return s;
+}
 
 std::optional<HtmlSpecial> ParseHtml(unsigned char* p) {
     p = SkipBlanks(p);

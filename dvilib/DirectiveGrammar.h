@@ -1,7 +1,7 @@
 // The grammar of the specials that more than one reader takes: the reader's
 // scan (anchors and the pictures to fetch), the page drawer and the viewer.
-// One parser per family: links and anchors (html:, hypertext:), pictures by
-// name (graphics:, ps: plotfile, psfile= pairs in any case, the binary
+// One parser per family: colours, links and anchors (html:, hypertext:),
+// pictures by name (graphics:, ps: plotfile, psfile= pairs in any case, the binary
 // picture specials). A text parser reads up to the NUL and returns the parsed
 // special, or nothing when the text does not follow the family's grammar.
 #pragma once
@@ -11,6 +11,7 @@
 
 #include "base/String8.h"
 #include "dvilib/VrDviApi.h"
+#include "platform/core/WinTypes.h"
 
 namespace vrspecial {
 
@@ -25,6 +26,18 @@ struct PictureWord {
 };
 inline constexpr PictureWord kPictureWords[] = {{"WMF", kWmf}, {"EPS", kEps}, {"JPEG", kJpeg}, {"JPG", kJpeg},
                                                 {"GIF", kGif}, {"PNG", kPng}, {"BMP", kBmp}};
+
+// Colours, the whole text: the reader's own colorpush: r g b, colorpop:,
+// color: r g b (nothing but spaces behind) and backgroundcolor: r g b, and
+// the form of TeX's colour packages: color push C, color pop, color C (set,
+// not pushed) and background C, where C is a model and its values (rgb r g
+// b, cmyk c m y k, gray g, hsb h s b) or a name of the standard PostScript
+// colour table, with nothing but blanks behind.
+struct ColourSpecial {
+    enum Op { kPush, kPop, kSet, kBackground } op = kPop;
+    COLORREF colour = 0;
+};
+VRDVI_API std::optional<ColourSpecial> ParseColour(unsigned char* text);
 
 // html: after the keyword: <a href="reference" [target="frame"]>,
 // <a name="anchor"> or the end tag </a>.

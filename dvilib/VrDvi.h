@@ -22,6 +22,7 @@
 #include "base/String8.h"
 #include "base/fpreal4.h"
 #include "base/Mutex.h"
+#include "dvilib/DirectiveFamily.h"
 #include "dvilib/VrDviApi.h"
 #include "platform/core/CString.h"
 
@@ -175,6 +176,20 @@ public:
     void SetSpecialValue(unsigned short v) { specialValue_ = v; }
     FontSpecialState& GetFontSpecialState() { return fontState_; }
     const FontSpecialState& GetFontSpecialState() const { return fontState_; }
+    // The families of specials that the scan and the drawers hand specials to.
+    const vrspecial::DirectiveRegistry& Directives() const { return *directives_; }
+
+    // What the families of specials record at scan time, on the scanning
+    // thread: the colour stack and background the following pages start
+    // with (a push on a full stack and a pop of the base entry do nothing),
+    // anchors with the page being scanned, the pictures the document names
+    // (AppendPictFile) and the binary font special.
+    void PushScanColor(COLORREF colour);
+    void PopScanColor();
+    void SetScanBackgroundColor(COLORREF colour) { background_ = colour; }
+    void AddTag(const String8& name);
+    void NamePicture(const String8& file) { AppendPictFile(file); }
+    void DoBinaryFontSpecial(const unsigned char* text, int length);
 
     // Drawing settings.
     void SetWinFont(int on) { winFont_ = on; }
@@ -200,8 +215,12 @@ public:
 
 protected:
     // Called for every special met while scanning, in file order; text holds
-    // length bytes and a NUL behind them and may be changed in place.
+    // length bytes and a NUL behind them and may be changed in place. Hands
+    // the special to its family.
     virtual void DoSpecial(unsigned char* text, int length);
+    // A registry with the program's own family in front (it outlives the
+    // reader's use of it); set before the first scan.
+    void SetDirectives(const vrspecial::DirectiveRegistry& directives) { directives_ = &directives; }
     // Called for every picture file a special names; empty here.
     virtual void AppendPictFile(const String8& file);
 
@@ -238,9 +257,6 @@ private:
     // Reads the metric and virtual-font files of a new font; 0 when none
     // was read. The font-metrics loader fills the font here.
     int LoadFontFiles(ItrnFont* font);
-    void AddTag(const String8& name);
-    void DoBinaryFontSpecial(const unsigned char* text, int length);
-    void DoColorSpecial(int push, const unsigned char* args);
     String8 ChooseFace(const String8& face) const;
 
     static int Round(double v);
@@ -268,6 +284,7 @@ private:
     std::atomic<int> nFont_{0};
     std::atomic<ItrnFont*> hash_[kHashSize];
     std::unique_ptr<ItrnFont*[]> extFontIndex_;
+    const vrspecial::DirectiveRegistry* directives_ = &vrspecial::DirectiveRegistry::Standard();
     COLORREF colorStack_[kColorStackSize] = {};
     int colorStackSize_ = 1;
     COLORREF background_ = 0xFFFFFF;

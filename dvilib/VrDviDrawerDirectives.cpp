@@ -1,6 +1,7 @@
 // The page drawer's text specials (links, anchors, colours, line width,
 // shapes, pictures by name, PostScript inclusions) and the binary picture
-// specials that the special player leaves to the drawer.
+// specials that the special player leaves to the drawer: each special goes
+// to its family (DirectiveFamily.h), which draws it here.
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "dvilib/DirectiveGrammar.h"
 #include "dvilib/DirectiveScan.h"
+#include "dvilib/StandardDirectives.h"
 #include "dvilib/VrDviDrawer.h"
 
 using namespace vrspecial;
@@ -52,33 +54,17 @@ class DrawerSpecials {
 public:
     explicit DrawerSpecials(VrDviDrawer& d) : d_(d) {}
 
+    // The special goes to its family in the reader's registry (the
+    // library's families without a reader), as a NUL-terminated copy.
     void Do(unsigned int length, const unsigned char* bytes) {
-        if (length > 0 && bytes[0] == '#') {
-            Binary(bytes, length);
-            return;
-        }
         std::vector<unsigned char> buf(size_t(length) + 1);
         if (length) std::memcpy(buf.data(), bytes, length);
         buf[length] = 0;
-        unsigned char* t = buf.data();
-        if (IsKeyword(t, "html:")) Html(t + 5);
-        else if (IsKeyword(t, "hypertext:")) Hypertext(t + 10);
-        else if (IsKeyword(t, "colorpush:")) ColorPush(t + 10);
-        else if (IsKeyword(t, "colorpop:")) ColorPop();
-        else if (IsKeyword(t, "color:")) Color(t + 6);
-        else if (IsKeyword(t, "width:")) Width(t + 6);
-        else if (IsKeyword(t, "line:")) Line(t + 5);
-        else if (IsKeyword(t, "arc:")) Arc(t + 4);
-        else if (IsKeyword(t, "boxfill:")) Box(t + 8, true);
-        else if (IsKeyword(t, "box:")) Box(t + 4, false);
-        else if (IsKeyword(t, "ellipsefill:")) EllipseFill(t + 12);
-        else if (IsKeyword(t, "graphics:")) Graphics(t + 9);
-        else if (IsKeyword(t, "ps::[begin]")) PsBegin(t + 11);
-        else if (IsKeyword(t, "ps:") && IsKeyword(SkipBlanks(t + 3), "plotfile")) PlotFile(t + 3);
-        else PsFile(t);
+        const DirectiveRegistry& families = d_.dvi_ ? d_.dvi_->Directives() : DirectiveRegistry::Standard();
+        families.Draw(*this, buf.data(), int(length));
     }
 
-private:
+    // What the families draw with.
     VrDviDrawer& d_;
 
     CDC* Dc() const { return d_.dc_; }
@@ -123,24 +109,26 @@ private:
         d_.SetPen(d_.Ceil(d_.lineWidth_ * d_.hFactor_), c);
     }
 
-    void ColorPush(unsigned char* p) {
-        double rgb[3];
-        if (!Reals(p, rgb, 3)) return;
-        const COLORREF c = ColorFromReals(rgb[0], rgb[1], rgb[2]);
-        ApplyColour(c);
-        if (d_.colorStackSize_ < VrDvi::kColorStackSize) d_.colorStack_[d_.colorStackSize_++] = c;
-    }
-
-    void ColorPop() {
-        if (d_.colorStackSize_ < 2) return;
-        --d_.colorStackSize_;
-        ApplyColour(d_.colorStack_[d_.colorStackSize_ - 1]);
-    }
-
-    void Color(unsigned char* p) {
-        double rgb[3];
-        if (!(p = Reals(p, rgb, 3)) || !RestIsBlank(p)) return;
-        ApplyColour(ColorFromReals(rgb[0], rgb[1], rgb[2]));
+    // A push on a full stack changes the colour without recording it; a
+    // pop leaves the page's base colour; the background was filled when
+    // the page was opened.
+    void Colour(const ColourSpecial& s) {
+        switch (s.op) {
+        case ColourSpecial::kPush:
+            ApplyColour(s.colour);
+            if (d_.colorStackSize_ < VrDvi::kColorStackSize) d_.colorStack_[d_.colorStackSize_++] = s.colour;
+            return;
+        case ColourSpecial::kPop:
+            if (d_.colorStackSize_ < 2) return;
+            --d_.colorStackSize_;
+            ApplyColour(d_.colorStack_[d_.colorStackSize_ - 1]);
+            return;
+        case ColourSpecial::kSet:
+            ApplyColour(s.colour);
+            return;
+        case ColourSpecial::kBackground:
+            return;
+        }
     }
 
     void Width(unsigned char* p) {
@@ -353,6 +341,42 @@ private:
         }
     }
 };
+
+// What each family draws.
+
+void BinaryDirectives::Draw(DrawerSpecials& drawer, const Directive& d) const {
+    drawer.Binary(d.text, unsigned(d.length));
+}
+
+void ColourDirectives::Draw(DrawerSpecials& drawer, const Directive& d) const {
+    if (const auto colour = ParseColour(d.text)) drawer.Colour(*colour);
+}
+
+void HtmlDirectives::Draw(DrawerSpecials& drawer, const Directive& d) const { drawer.Html(d.args); }
+
+void HypertextDirectives::Draw(DrawerSpecials& drawer, const Directive& d) const { drawer.Hypertext(d.args); }
+
+void ShapeDirectives::Draw(DrawerSpecials& drawer, const Directive& d) const {
+    switch (d.prefix) {
+    case kWidth: return drawer.Width(d.args);
+    case kLine: return drawer.Line(d.args);
+    case kArc: return drawer.Arc(d.args);
+    case kBoxFill: return drawer.Box(d.args, true);
+    case kBox: return drawer.Box(d.args, false);
+    case kEllipseFill: return drawer.EllipseFill(d.args);
+    default: return;
+    }
+}
+
+void GraphicsDirectives::Draw(DrawerSpecials& drawer, const Directive& d) const { drawer.Graphics(d.args); }
+
+void PsDirectives::Draw(DrawerSpecials& drawer, const Directive& d) const {
+    if (IsKeyword(d.text, "ps::[begin]")) drawer.PsBegin(d.text + 11);
+    else if (IsKeyword(SkipBlanks(d.args), "plotfile")) drawer.PlotFile(d.args);
+    else drawer.PsFile(d.text);
+}
+
+void PsfileDirectives::Draw(DrawerSpecials& drawer, const Directive& d) const { drawer.PsFile(d.text); }
 
 void VrDviDrawer::DoTextSpecial(unsigned int length, const unsigned char* bytes) {
     if (!IsWorking()) return;

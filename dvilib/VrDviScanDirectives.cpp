@@ -1,12 +1,13 @@
-// The reader's handling of specials at scan time: colour stack and
-// background, anchors, picture names (through SpecialGrammar) and the binary
-// font special.
+// The reader's handling of specials at scan time: each special goes to its
+// family (DirectiveFamily.h), which records the colour stack and background,
+// anchors, picture names or the binary font special.
 #include <cstring>
 #include <string>
 
 #include "dvilib/SharedBlock.h"
 #include "dvilib/DirectiveGrammar.h"
 #include "dvilib/DirectiveScan.h"
+#include "dvilib/StandardDirectives.h"
 #include "dvilib/VrDvi.h"
 #include "platform/gdi/FontEngine.h"
 #include "platform/sys/NamedBlock.h"
@@ -25,14 +26,6 @@ bool FaceInstalled(const String8& face) {
            FontEngine::EnumFontFamilies(face.c_str(), FoundFace, 0) != 0;
 }
 
-// Three reals r g b; false unless all three parse.
-bool ThreeReals(unsigned char* p, double* rgb) {
-    for (int i = 0; i < 3; ++i) {
-        p = NextReal(SkipBlanks(p), &rgb[i]);
-        if (!p) return false;
-    }
-    return true;
-}
 } // namespace
 
 void VrDvi::AppendPictFile(const String8&) {}
@@ -92,37 +85,50 @@ void VrDvi::DoBinaryFontSpecial(const unsigned char* text, int length) {
 
 void VrDvi::DoSpecial(unsigned char* text, int length) {
     if (!text || length <= 0) return;
-    if (text[0] == '#') return DoBinaryFontSpecial(text, length);
+    directives_->Scan(*this, text, length);
+}
 
-    if (IsKeyword(text, "colorpush:")) {
-        double rgb[3];
-        if (ThreeReals(text + 10, rgb) && colorStackSize_ < kColorStackSize)
-            colorStack_[colorStackSize_++] = ColorFromReals(rgb[0], rgb[1], rgb[2]);
-        return;
+void VrDvi::PushScanColor(COLORREF colour) {
+    if (colorStackSize_ < kColorStackSize) colorStack_[colorStackSize_++] = colour;
+}
+
+void VrDvi::PopScanColor() {
+    if (colorStackSize_ > 1) --colorStackSize_;
+}
+
+// What each family records.
+
+void BinaryDirectives::Scan(VrDvi& reader, const Directive& d) const { reader.DoBinaryFontSpecial(d.text, d.length); }
+
+void ColourDirectives::Scan(VrDvi& reader, const Directive& d) const {
+    const auto colour = ParseColour(d.text);
+    if (!colour) return;
+    switch (colour->op) {
+    case ColourSpecial::kPush: reader.PushScanColor(colour->colour); return;
+    case ColourSpecial::kPop: reader.PopScanColor(); return;
+    case ColourSpecial::kBackground: reader.SetScanBackgroundColor(colour->colour); return;
+    case ColourSpecial::kSet: return;  // the stack the next page starts with stays
     }
-    if (IsKeyword(text, "colorpop:")) {
-        if (colorStackSize_ > 1) --colorStackSize_;
-        return;
-    }
-    if (IsKeyword(text, "backgroundcolor:")) {
-        double rgb[3];
-        if (ThreeReals(text + 16, rgb)) background_ = ColorFromReals(rgb[0], rgb[1], rgb[2]);
-        return;
-    }
-    if (IsKeyword(text, "html:")) {
-        if (auto html = ParseHtml(text + 5); html && html->kind == HtmlSpecial::kAnchor) AddTag(html->name);
-        return;
-    }
-    if (IsKeyword(text, "hypertext:")) {
-        if (auto hyper = ParseHypertext(text + 10); hyper && hyper->anchor) AddTag(hyper->name);
-        return;
-    }
-    if (IsKeyword(text, "graphics:")) {
-        if (auto graphics = ParseGraphics(text + 9)) AppendPictFile(graphics->name);
-        return;
-    }
-    if (IsKeyword(text, "ps:"))
-        if (auto plot = ParsePlotFile(text + 3)) return AppendPictFile(*plot);
-    // key=value pairs; only the psfile matters at scan time.
-    if (auto ps = ParsePsfile(text)) AppendPictFile(ps->file);
+}
+
+void HtmlDirectives::Scan(VrDvi& reader, const Directive& d) const {
+    if (auto html = ParseHtml(d.args); html && html->kind == HtmlSpecial::kAnchor) reader.AddTag(html->name);
+}
+
+void HypertextDirectives::Scan(VrDvi& reader, const Directive& d) const {
+    if (auto hyper = ParseHypertext(d.args); hyper && hyper->anchor) reader.AddTag(hyper->name);
+}
+
+void GraphicsDirectives::Scan(VrDvi& reader, const Directive& d) const {
+    if (auto graphics = ParseGraphics(d.args)) reader.NamePicture(graphics->name);
+}
+
+void PsDirectives::Scan(VrDvi& reader, const Directive& d) const {
+    if (auto plot = ParsePlotFile(d.args)) return reader.NamePicture(*plot);
+    PsfileDirectives().Scan(reader, d);
+}
+
+// key=value pairs; only the psfile matters at scan time.
+void PsfileDirectives::Scan(VrDvi& reader, const Directive& d) const {
+    if (auto ps = ParsePsfile(d.text)) reader.NamePicture(ps->file);
 }

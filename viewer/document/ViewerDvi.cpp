@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <span>
 #include <strings.h>
 
 #include "dvilib/DirectiveGrammar.h"
@@ -32,11 +34,6 @@ bool OnlyBlanks(const unsigned char* text, int length, int from) {
     for (int i = from; i < length && text[i]; ++i)
         if (!IsBlank(text[i])) return false;
     return true;
-}
-
-bool Keyword(const unsigned char* text, int length, const char* keyword) {
-    const size_t n = std::strlen(keyword);
-    return size_t(length) >= n && strncasecmp(reinterpret_cast<const char*>(text), keyword, n) == 0;
 }
 
 // A number of digits and points (the C locale's form, whatever the
@@ -99,10 +96,14 @@ bool OriginValue(const unsigned char*& p, double& inches) {
 
 // ----------------------------------------------------------------- reader
 
-ViewerDvi::ViewerDvi() : m_paper(PaperSize::kA4, 0) { Reset(); }
+ViewerDvi::ViewerDvi() : m_paper(PaperSize::kA4, 0) {
+    SetDirectives(m_directives);
+    Reset();
+}
 
 ViewerDvi::ViewerDvi(const String8& file, const DList<String8>& tfmPaths, const DList<String8>& vfPaths)
     : VrDvi(file, tfmPaths, vfPaths), m_paper(PaperSize::kCustom, 0) {
+    SetDirectives(m_directives);
     Reset();
 }
 
@@ -201,55 +202,61 @@ void ViewerDvi::AppendPictFile(const String8& file) {
     if (m_pDoc) m_pDoc->FindFetchedFile(file, 0);
 }
 
-void ViewerDvi::DoSpecial(unsigned char* text, int length) {
-    if (!text || length <= 0) return VrDvi::DoSpecial(text, length);
-    // The viewer's own specials by keyword; each handler takes the whole
-    // text, its length and where the arguments start, and checks them.
-    using Handler = void (*)(ViewerDvi&, unsigned char* text, int length, int at);
-    static const struct {
-        const char* keyword;
-        Handler handle;
-    } kOwn[] = {
-        {"landscape",
-         [](ViewerDvi& d, unsigned char* t, int n, int at) {
-             if (d.HasView() && OnlyBlanks(t, n, at)) d.PaperSpecial(1, nullptr);
-         }},
-        {"portrait",
-         [](ViewerDvi& d, unsigned char* t, int n, int at) {
-             if (d.HasView() && OnlyBlanks(t, n, at)) d.PaperSpecial(0, nullptr);
-         }},
-        {"papersize",
-         [](ViewerDvi& d, unsigned char* t, int, int at) {
-             int w = 0, h = 0;
-             if (!d.HasView() || !ParsePaperSizeArgs(t + at, w, h)) return;
-             const PaperSize size(w, h, 0);
-             d.PaperSpecial(-1, &size);
-         }},
-        {"defaultorg:",
-         [](ViewerDvi& d, unsigned char* t, int, int at) {
-             double x = 0, y = 0;
-             if (d.GetNPage() < 1 && d.HasView() && ParseDefaultOrgArgs(t + at, x, y)) d.DefaultOrgSpecial(x, y);
-         }},
-        {"workspacecolor:",
-         [](ViewerDvi& d, unsigned char* t, int, int at) {
-             COLORREF colour = 0;
-             if (d.GetNPage() < 1 && d.HasView() && ParseWorkspaceColorArgs(t + at, colour))
-                 d.WorkspaceColorSpecial(colour);
-         }},
-        {"allfilesembedded:",
-         [](ViewerDvi& d, unsigned char*, int, int) {
-             if (d.m_pDoc) d.m_pDoc->SetAllFilesEmbedded(1);
-         }},
-        {"embeddedfilename:", [](ViewerDvi& d, unsigned char* t, int n, int) { d.EmbeddedFileSpecial(t, n); }},
-        {"watermarkgraphics:", [](ViewerDvi& d, unsigned char* t, int n, int) { d.WatermarkSpecial(t, n); }},
-        {"note:",
-         [](ViewerDvi& d, unsigned char* t, int n, int) {
-             if (d.m_pDoc) d.m_pDoc->ReadNoteSpecial(reinterpret_cast<const char*>(t), n, d.GetNPage());
-         }},
-    };
-    for (const auto& own : kOwn)
-        if (Keyword(text, length, own.keyword)) return own.handle(*this, text, length, int(std::strlen(own.keyword)));
-    VrDvi::DoSpecial(text, length);
+namespace {
+
+// The viewer's keywords, compared without regard to case, and their places
+// in the list.
+enum OwnKeyword {
+    kLandscape, kPortrait, kPaperSize, kDefaultOrg, kWorkspaceColor, kAllFilesEmbedded, kEmbeddedFile, kWatermark, kNote,
+};
+constexpr const char* kOwnKeywords[] = {
+    "landscape",        "portrait",          "papersize",          "defaultorg:", "workspacecolor:",
+    "allfilesembedded:", "embeddedfilename:", "watermarkgraphics:", "note:",
+};
+static_assert(std::size(kOwnKeywords) == kNote + 1);
+
+} // namespace
+
+std::span<const char* const> ViewerDvi::OwnDirectives::Prefixes() const { return kOwnKeywords; }
+
+// Each handler checks its arguments and conditions.
+void ViewerDvi::OwnDirectives::Scan(VrDvi&, const vrspecial::Directive& d) const {
+    ViewerDvi& r = m_reader;
+    unsigned char* const t = d.text;
+    const int n = d.length, at = int(d.args - d.text);
+    switch (OwnKeyword(d.prefix)) {
+    case kLandscape:
+    case kPortrait:
+        if (r.HasView() && OnlyBlanks(t, n, at)) r.PaperSpecial(d.prefix == kLandscape ? 1 : 0, nullptr);
+        return;
+    case kPaperSize: {
+        int w = 0, h = 0;
+        if (!r.HasView() || !ParsePaperSizeArgs(t + at, w, h)) return;
+        const PaperSize size(w, h, 0);
+        r.PaperSpecial(-1, &size);
+        return;
+    }
+    case kDefaultOrg: {
+        double x = 0, y = 0;
+        if (r.GetNPage() < 1 && r.HasView() && ParseDefaultOrgArgs(t + at, x, y)) r.DefaultOrgSpecial(x, y);
+        return;
+    }
+    case kWorkspaceColor: {
+        COLORREF colour = 0;
+        if (r.GetNPage() < 1 && r.HasView() && ParseWorkspaceColorArgs(t + at, colour)) r.WorkspaceColorSpecial(colour);
+        return;
+    }
+    case kAllFilesEmbedded:
+        if (r.m_pDoc) r.m_pDoc->SetAllFilesEmbedded(1);
+        return;
+    case kEmbeddedFile:
+        return r.EmbeddedFileSpecial(t, n);
+    case kWatermark:
+        return r.WatermarkSpecial(t, n);
+    case kNote:
+        if (r.m_pDoc) r.m_pDoc->ReadNoteSpecial(reinterpret_cast<const char*>(t), n, r.GetNPage());
+        return;
+    }
 }
 
 void ViewerDvi::PaperSpecial(int orientation, const PaperSize* size) {

@@ -71,12 +71,24 @@ public:
     static bool BuildWatermarkInstruction(const unsigned char* text, int length, std::vector<unsigned char>& out,
                                           std::string& file);
 
-    void DoSpecial(unsigned char* text, int length) override;
+    // Hands the special to its family: the viewer's own, then the library's.
+    using VrDvi::DoSpecial;
 
 protected:
     void AppendPictFile(const String8& file) override;
 
 private:
+    // The viewer's own specials: their keywords and handlers.
+    class OwnDirectives : public vrspecial::DirectiveFamily {
+    public:
+        explicit OwnDirectives(ViewerDvi& reader) : m_reader(reader) {}
+        std::span<const char* const> Prefixes() const override;
+        void Scan(VrDvi& reader, const vrspecial::Directive& d) const override;
+
+    private:
+        ViewerDvi& m_reader;
+    };
+
     void PaperSpecial(int orientation, const PaperSize* size);
     void DefaultOrgSpecial(double x, double y);
     void WorkspaceColorSpecial(COLORREF colour);
@@ -91,6 +103,8 @@ private:
     int m_paperBySpecial GUARDED_BY(m_lock) = 0;
     std::vector<unsigned char> m_watermarkInstruction GUARDED_BY(m_lock);
     std::string m_watermarkFile GUARDED_BY(m_lock);
+    const OwnDirectives m_ownDirectives{*this};
+    const vrspecial::DirectiveRegistry m_directives{m_ownDirectives, vrspecial::DirectiveRegistry::Standard()};
 };
 
 class ViewerDviDrawer : public VrDviDrawer {

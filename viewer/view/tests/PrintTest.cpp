@@ -21,10 +21,12 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <tiffio.h>
+#include <tuple>
 #include <vector>
 
 #include "dvilib/VrDviDrawer.h"
@@ -43,6 +45,7 @@
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/view/TiffPage.h"
 #include "viewer/view/VrViewerView.h"
+#include "viewer/view/tests/ColourDocument.h"
 #include "viewer/view/tests/ViewFixture.h"
 #include "viewer/view/tests/ViewTestSupport.h"
 
@@ -182,14 +185,14 @@ protected:
         if (z != std::string::npos) std::sscanf(info.c_str() + z + 10, " %lf x %lf pts", &width, &height);
     }
 
-    // The printed pages rasterised by pdftoppm at kDpi.
-    std::vector<QImage> PrintedPages() {
+    // The printed pages rasterised by pdftoppm at kDpi, in grey or in colour.
+    std::vector<QImage> PrintedPages(bool colour = false) {
         std::vector<QImage> pages;
         if (!fs::exists(output)) return pages;
         const fs::path prefix = Dir() / "printed";
         for (const auto& e : fs::directory_iterator(Dir()))
             if (e.path().filename().string().rfind("printed", 0) == 0) fs::remove(e.path());
-        const std::string cmd = "pdftoppm -gray -r " + std::to_string(kDpi) + " '" + output.string() + "' '" +
+        const std::string cmd = std::string("pdftoppm ") + (colour ? "" : "-gray ") + "-r " + std::to_string(kDpi) + " '" + output.string() + "' '" +
                                 prefix.string() + "' >/dev/null 2>&1";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
         std::vector<fs::path> files;
@@ -202,7 +205,7 @@ protected:
 
     // The drawer's rendering of a DVI page on a sheet of that size at kDpi,
     // one inch from the sheet's left and top edges.
-    testsupport::InkMask DrawerInk(int page, int w, int h) {
+    QImage DrawerImage(int page, int w, int h) {
         auto dc = CreateMemoryDC(w, h, 32, kDpi);
         dc->FillSolidRect(0, 0, w, h, RGB(255, 255, 255));
         VrDviDrawer drawer;
@@ -212,8 +215,9 @@ protected:
         QImage image(w, h, QImage::Format_RGB32);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) image.setPixel(x, y, dc->Surface()->Get(x, y));
-        return Ink(image);
+        return image;
     }
+    testsupport::InkMask DrawerInk(int page, int w, int h) { return Ink(DrawerImage(page, w, h)); }
 
     // gs's own rendering of a page of a file on the same sheet.
     testsupport::InkMask GhostscriptInk(const fs::path& file, int page, int w, int h) {
@@ -259,6 +263,46 @@ TEST_F(Printing, DviPagesPrintAsTheDrawerDrawsThemAndARangePrintsItsPages) {
     fs::remove(output);
     EXPECT_TRUE(view->SendCommand(ID_FILE_PRINT));
     EXPECT_FALSE(fs::exists(output));
+}
+
+// A LaTeX page in colour prints in colour: the red rule and words, the
+// yellow box and the black words on it lie where the drawer puts them.
+TEST_F(Printing, ColoursOfLatexPrintAsTheDrawerDrawsThem) {
+    const fs::path tex = Dir() / "colour";
+    ASSERT_NO_FATAL_FAILURE(TypesetColourDocument(tex));
+    ASSERT_NO_FATAL_FAILURE(ViewFixture::Open(tex / "colour.dvi"));
+    EXPECT_TRUE(view->SendCommand(ID_FILE_PRINT));
+    const std::vector<QImage> printed = PrintedPages(true);
+    ASSERT_EQ(printed.size(), 2u);
+    const QImage& page = printed[0];
+    const QImage drawn = DrawerImage(0, page.width(), page.height());
+    auto mask = [](const QImage& image, auto inked) {
+        return testsupport::InkWhere(image.width(), image.height(), [&](int x, int y) { return inked(image.pixel(x, y)); });
+    };
+    auto red = [](QRgb p) { return qRed(p) > 160 && qGreen(p) < 96 && qBlue(p) < 96; };
+    auto yellow = [](QRgb p) { return qRed(p) > 160 && qGreen(p) > 160 && qBlue(p) < 96; };
+    auto dark = [](QRgb p) { return qGray(p) < 96; };
+    for (const auto& [name, ours, theirs] :
+         {std::tuple{"red", mask(page, red), mask(drawn, red)}, std::tuple{"yellow", mask(page, yellow), mask(drawn, yellow)},
+          std::tuple{"dark", mask(page, dark), mask(drawn, dark)}}) {
+        long inked = 0;
+        EXPECT_GE(testsupport::InkMatched(ours, theirs, 1, &inked), 0.9) << name;
+        EXPECT_GT(inked, 500) << name;
+    }
+    // The words on the box are dark.
+    const testsupport::InkMask box = mask(page, yellow);
+    int left = page.width(), right = 0, top = page.height(), bottom = 0;
+    for (int y = 0; y < box.height; ++y)
+        for (int x = 0; x < box.width; ++x)
+            if (box.At(x, y)) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    int words = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) words += dark(page.pixel(x, y));
+    EXPECT_GT(words, 300);
+    // The second page's background.
+    const QRgb middle = printed[1].pixel(printed[1].width() / 2, printed[1].height() / 2);
+    EXPECT_TRUE(qRed(middle) < 60 && qGreen(middle) > 200 && qBlue(middle) > 200) << std::hex << middle;
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(Printing, PostScriptPrintsThroughGhostscriptBitmapsWithTheSamePagesAndInk) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <functional>
+#include <tuple>
 #include <QScrollBar>
 #include <QTest>
 #include <tiffio.h>
@@ -17,6 +19,7 @@
 #include "viewer/view/ThumbnailView.h"
 #include "viewer/view/TiffPage.h"
 #include "viewer/view/ViewGeometry.h"
+#include "viewer/view/tests/ColourDocument.h"
 #include "viewer/view/tests/ViewFixture.h"
 #include "testsupport/Ink.h"
 
@@ -126,8 +129,9 @@ protected:
     }
     uint32_t Pixel(int x, int y) { return thumbs->GetSurface().Row(y)[x] & 0xFFFFFF; }
 
-    // Ink of the thumbnail of entry e against the drawer's rendering at its size.
-    double InkIoU(const Entry& e) {
+    // Ink of the thumbnail of entry e against the drawer's rendering at its
+    // size: anything not white, or the pixels that inked picks (0xRRGGBB).
+    double InkIoU(const Entry& e, const std::function<bool(uint32_t)>& inked = [](uint32_t p) { return p != 0xFFFFFF; }) {
         const ViewStatus vs = Status();
         auto ref = CreateMemoryDC(e.width, e.height, 32, 96);
         ref->FillSolidRect(0, 0, e.width, e.height, RGB(255, 255, 255));
@@ -138,11 +142,10 @@ protected:
                   1);
         d.Draw(-1);
         d.Close();
-        // Ink: anything not white.
-        const testsupport::InkMask want =
-            testsupport::InkWhere(e.width, e.height, [&](int x, int y) { return ref->Surface()->Get(x, y) != 0xFFFFFF; });
+        const testsupport::InkMask want = testsupport::InkWhere(
+            e.width, e.height, [&](int x, int y) { return inked(ref->Surface()->Get(x, y) & 0xFFFFFF); });
         const testsupport::InkMask shown = testsupport::InkWhere(e.width, e.height, [&](int x, int y) {
-            return Pixel(e.left + x, e.top - thumbs->GetOffset() + y) != 0xFFFFFF;
+            return inked(Pixel(e.left + x, e.top - thumbs->GetOffset() + y));
         });
         EXPECT_GT(std::count(want.ink.begin(), want.ink.end(), 1) + std::count(shown.ink.begin(), shown.ink.end(), 1), 50)
             << e.page;
@@ -196,6 +199,29 @@ TEST_F(Thumbnails, ThumbnailsMatchTheDrawerAndAClickShowsThePage) {
 
     fs::create_directories(VELORAN_BINARY_DIR "/artefacts");
     thumbs->GetWidget()->grab().save(VELORAN_BINARY_DIR "/artefacts/thumbnails-tab.png");
+    EXPECT_TRUE(messages.empty());
+}
+
+// The thumbnail of a LaTeX page in colour shows its colours where the
+// drawer puts them: the page colour, a yellow box, a red rule and words.
+TEST_F(Thumbnails, ColoursOfLatexShowInTheThumbnails) {
+    const fs::path tex = Dir() / "colour";
+    ASSERT_NO_FATAL_FAILURE(TypesetColourDocument(tex));
+    MakeView();
+    Open(tex / "colour.dvi");
+    ASSERT_EQ(view->GetPageCount(), 2);
+    MakeThumbs(200, 400);
+    WaitThumbs();
+    const std::vector<Entry>& t = view->Thumbnails().Table();
+    ASSERT_EQ(t.size(), 2u);
+    auto channels = [](uint32_t p) { return std::tuple{int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)}; };
+    const auto red = [&](uint32_t p) { auto [r, g, b] = channels(p); return r > g + 60 && r > b + 60; };
+    const auto yellow = [&](uint32_t p) { auto [r, g, b] = channels(p); return r > 200 && g > 200 && b < 100; };
+    const auto cyan = [&](uint32_t p) { auto [r, g, b] = channels(p); return r < 60 && g > 200 && b > 200; };
+    EXPECT_GE(InkIoU(t[0], yellow), 0.9);
+    EXPECT_GE(InkIoU(t[0], red), 0.9);
+    EXPECT_GE(InkIoU(t[1], cyan), 0.9);
+    EXPECT_TRUE(cyan(Pixel(t[1].left + 2, t[1].top - thumbs->GetOffset() + 2)));
     EXPECT_TRUE(messages.empty());
 }
 
