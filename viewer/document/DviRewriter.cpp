@@ -246,6 +246,8 @@ std::string PsfileValue(const std::string& name) {
 
 // The rest of s from pos to its end (or NUL) names the picture, as the
 // drawer reads it; with trailing blanks cut when only that form is known.
+// A renamed special ends with the new name: what lay behind a NUL was never
+// read.
 void RenameRest(std::string& s, size_t pos, const NameMap& renamed) {
     const size_t nul = s.find('\0', pos);
     const size_t end = nul == std::string::npos ? s.size() : nul;
@@ -257,7 +259,7 @@ void RenameRest(std::string& s, size_t pos, const NameMap& renamed) {
         if (last == std::string::npos || last + 1 == rest.size()) return;
         name = NewName(renamed, rest.substr(0, last + 1));
     }
-    if (name) s.replace(pos, end - pos, *name);
+    if (name) s.replace(pos, s.size() - pos, *name);
 }
 
 // "graphics:" (or the watermark's) arguments from `at`: six dimensions and a
@@ -313,7 +315,9 @@ void RenamePsfileValues(std::string& s, const NameMap& renamed) {
         const std::string word = s.substr(value, p - value);
         const bool quoted = word.size() >= 2 && word.front() == '"' && word.back() == '"';
         const std::string* name = NewName(renamed, quoted ? word.substr(1, word.size() - 2) : word);
-        if (!name) continue;
+        // A name with a quote cannot be written so that the drawer reads it
+        // back: the value stays as it was.
+        if (!name || name->find('"') != std::string::npos) continue;
         const std::string text = quoted ? "\"" + *name + "\"" : PsfileValue(*name);
         s.replace(value, p - value, text);
         p = value + text.size();
