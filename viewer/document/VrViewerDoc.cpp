@@ -662,6 +662,12 @@ int CVrViewerDoc::EndOfData(bool http) {
             AppendErrorText(why.IsNull() ? AfxLoadString(IDS_NOT_VELORAN_TYPE).str().c_str() : why.c_str());
         }
         int pages = ReaderPages();
+        if (pages == 0 && m_dvi.GetMode() == ModeComplete) {
+            // Preamble and postamble without a page between them (whatever
+            // count the postamble claims): nothing will ever show.
+            if (http) InternetConnectionClear(1);
+            return FailRun(AfxLoadString(IDS_NOT_VELORAN_TYPE), MB_SYSTEMMODAL);
+        }
         if (m_stage < 2 && pages > 0) {
             PostView("OnInitialUpdate", [](CDocumentView* v) { v->OnInitialUpdate(); });
             m_stage = 2;
