@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "base/Errors.h"
+#include "platform/sys/FreedMemory.h"
 #include "platform/ui/AfxIds.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/StringTable.h"
@@ -113,6 +114,14 @@ CVrViewerDoc::~CVrViewerDoc() {
     if (m_servedInBrowser) {
         if (CWnd* main = AfxGetMainWnd()) main->SetTimer(ID_ACTIVE_DOCUMENT_CHECK, 15000);
     }
+    // What the document and its views held goes back to the system once the
+    // closes of the moment (a Close All closes many) are done.
+    static std::atomic<bool> returnPending{false};
+    if (!returnPending.exchange(true))
+        UiDispatcher::Post([] {
+            returnPending = false;
+            sys::ReturnFreedMemory();
+        });
 }
 
 void CVrViewerDoc::SetViewCallTrace(ViewCallTrace trace) {
