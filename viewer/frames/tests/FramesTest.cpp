@@ -604,8 +604,8 @@ TEST_F(Frames, ClosingAllDocumentsGivesTheirMemoryBack) {
     ASSERT_TRUE(PumpUntil([&] { return app_->m_pDocTemplate->GetDocuments().empty(); }));
     ASSERT_TRUE(PumpUntilQueuedRan());
     const size_t afterAll = HeldBytes();
-    std::printf("held after the first close %zu kB, after closing all %zu kB\n", afterFirst >> 10, afterAll >> 10);
-    EXPECT_LT(afterAll, afterFirst + (size_t(20) << 20));
+    EXPECT_LT(afterAll, afterFirst + (size_t(20) << 20))
+        << "held after the first close " << (afterFirst >> 10) << " kB, after closing all " << (afterAll >> 10) << " kB";
 }
 
 TEST_F(Frames, EmptyFramesCloseAndNamedDocumentsStay) {

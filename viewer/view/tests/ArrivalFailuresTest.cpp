@@ -221,6 +221,12 @@ TEST_F(ArrivalFailures, DataThatNeverEndsOrExpandsWithoutEndStopsAtTheBoundOnTem
     unpacked.clear();
     ASSERT_LT(bomb.size(), 100u * 1024);
     std::ofstream(dir_->File("bomb.dvi.gz"), std::ios::binary) << bomb;
+    // A picture beside a document, packed: 24 MB of blanks behind a header.
+    std::string picture = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n";
+    picture.append(size_t(24) << 20, ' ');
+    std::ofstream(dir_->File("pic.eps.gz"), std::ios::binary) << testsupport::Gzip(picture);
+    picture.clear();
+    ASSERT_NO_FATAL_FAILURE(testsupport::RunTex(dir_->Path(), "\\special{psfile=pic.eps.gz}A picture.\\bye\n", "withpic"));
     LoopbackServer server([&](const LoopbackServer::Request& q, LoopbackServer::Reply& r) {
         if (q.target == "/endless.dvi") {
             // No length; at most 64 MB, far beyond the bound, unless the
@@ -237,10 +243,12 @@ TEST_F(ArrivalFailures, DataThatNeverEndsOrExpandsWithoutEndStopsAtTheBoundOnTem
         const char* what;
         std::string address;
         bool local;
+        bool document;  // the document's own data passes the bound, else a side file's
     } cases[] = {
-        {"an endless body", server.Url("/endless.dvi"), false},
-        {"a gzip bomb on disk", dir_->File("bomb.dvi.gz"), true},
-        {"a gzip bomb sent with Content-Encoding: gzip", server.Url("/encoded.dvi"), false},
+        {"an endless body", server.Url("/endless.dvi"), false, true},
+        {"a gzip bomb on disk", dir_->File("bomb.dvi.gz"), true, true},
+        {"a gzip bomb sent with Content-Encoding: gzip", server.Url("/encoded.dvi"), false, true},
+        {"a gzip bomb as a picture beside the document", dir_->File("withpic.dvi"), true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,9 +256,11 @@ TEST_F(ArrivalFailures, DataThatNeverEndsOrExpandsWithoutEndStopsAtTheBoundOnTem
         const uint64_t before = FolderBytes(tmp);
         Shown& s = Show(c.address, c.local);
         // The document stays open: its temporary file is still there, filled
-        // up to the bound and not beyond.
+        // up to the bound and not beyond; the picture's partial copy is gone.
         const uint64_t grown = FolderBytes(tmp) - before;
-        EXPECT_GT(grown, uint64_t(kBoundMb - 1) << 20);
+        if (c.document) {
+            EXPECT_GT(grown, uint64_t(kBoundMb - 1) << 20);
+        }
         EXPECT_LE(grown, uint64_t(kBoundMb) << 20);
         // One message box tells (others may be earlier documents' closing words).
         std::vector<std::string> told;
@@ -260,7 +270,11 @@ TEST_F(ArrivalFailures, DataThatNeverEndsOrExpandsWithoutEndStopsAtTheBoundOnTem
         const std::string& m = told[0];
         EXPECT_NE(m.find(c.local ? c.address : c.address.substr(c.address.rfind('/') + 1)), std::string::npos) << m;
         EXPECT_NE(m.find(std::to_string(kBoundMb) + " MB"), std::string::npos) << m;
-        EXPECT_EQ(s.view->GetStatusText().str().find("Retrieving"), std::string::npos);
+        if (c.document) {
+            EXPECT_EQ(s.view->GetStatusText().str().find("Retrieving"), std::string::npos);
+        } else {
+            EXPECT_TRUE(Drawn(s)) << "the page shows without its picture";
+        }
     }
     app_->WriteProfileInt(CVrViewerAppBase::kAppProfile, "Settings", "TempLimitMB", CVrViewerDoc::kDefaultTempLimitMb);
 }
