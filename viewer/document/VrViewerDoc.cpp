@@ -589,7 +589,7 @@ bool CVrViewerDoc::TakeChunk(const unsigned char* chunk, int n, bool http) {
             return m_tempStream ? FailRun(m_input.GetInflateError().c_str()) : FailWrite();
         }
     } else {
-        if (before < 0 || uint64_t(before) + uint64_t(n) > m_tempLimit) return FailTempLimit();
+        if (before >= 0 && uint64_t(before) + uint64_t(n) > m_tempLimit) return FailTempLimit();
         m_tempStream.write(reinterpret_cast<const char*>(chunk), n);
     }
     m_tempStream.flush();
