@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the project needs, builds the product with clang's
 # thread-safety analysis, configures with AddressSanitizer and
-# UndefinedBehaviorSanitizer, builds with all cores and runs every test; then
-# builds the tests that cross threads with ThreadSanitizer and runs them.
+# UndefinedBehaviorSanitizer, builds with all cores and runs every test; runs
+# the memory-after-close test without sanitizers; then builds the tests that
+# cross threads with ThreadSanitizer and runs them.
 # Warnings are errors in every build.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,6 +48,14 @@ rm -rf "$plain"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELORAN_SANITIZE=ON -DVELORAN_WERROR=ON
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && ctest --output-on-failure -j"$(nproc)")
+
+# Memory that closed documents give back to the system: the sanitizers' own
+# allocator keeps freed memory (the test measures the heap in use there), so
+# the resident size is measured once more in a build without them.
+release=${VELORAN_RELEASE_BUILD:-$here/build-release}
+cmake -S "$here" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELORAN_WERROR=ON "${launcher[@]}"
+cmake --build "$release" -j"$(nproc)" --target viewer_frames_FramesTest
+"$release/bin/viewer_frames_FramesTest" --gtest_filter=Frames.ClosingAllDocumentsGivesTheirMemoryBack
 
 # ThreadSanitizer: a test fails on a report (exit status 66); a report that a
 # program the test started printed fails the stage as well.

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/sys/FileSearch.h"
 #include "platform/sys/UserDirs.h"
@@ -134,6 +136,61 @@ int DeleteUnusedFiles(const std::string& dir, std::string_view pattern) {
         close(fd);
     }
     return deleted;
+}
+
+RecordedFile::RecordedFile(const std::string& markerDir) {
+    if (EnsurePrivateDir(markerDir)) marker_ = CreateTempFile(markerDir + "/", "rec");
+}
+
+RecordedFile::RecordedFile(RecordedFile&& other) noexcept : marker_(std::move(other.marker_)) {
+    other.marker_.path.clear();
+}
+
+RecordedFile& RecordedFile::operator=(RecordedFile&& other) noexcept {
+    if (this != &other) {
+        Drop();
+        marker_ = std::move(other.marker_);
+        other.marker_.path.clear();
+    }
+    return *this;
+}
+
+void RecordedFile::Record(const std::string& path) {
+    struct stat st;
+    if (marker_.path.empty() || path.empty() || ::stat(path.c_str(), &st) != 0) return;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec) return;
+    std::ofstream out(marker_.path, std::ios::trunc);
+    out << st.st_dev << ' ' << st.st_ino << '\n' << absolute.string() << '\n';
+}
+
+void RecordedFile::Drop() {
+    if (!marker_.path.empty()) ::unlink(marker_.path.c_str());
+    marker_.path.clear();
+    marker_.lock.Release();
+}
+
+int RemoveStaleRecordedFiles(const std::string& markerDir, const std::function<bool(std::string_view name)>& nameFits) {
+    int removed = 0;
+    for (const FoundFile& f : FindFiles(markerDir + "/*.tmp")) {
+        if (f.isDirectory) continue;
+        // A marker still locked belongs to a process that runs.
+        const FileShareLock lock = FileShareLock::TryAcquire(f.path, FileShareLock::Mode::Exclusive);
+        if (!lock) continue;
+        std::ifstream in(f.path);
+        unsigned long long dev = 0, ino = 0;
+        std::string path;
+        if (in >> dev >> ino && std::getline(in >> std::ws, path)) {
+            struct stat st;
+            // Only the very file recorded, under the name it was given.
+            if (nameFits(std::filesystem::path(path).filename().string()) && ::lstat(path.c_str(), &st) == 0 &&
+                S_ISREG(st.st_mode) && st.st_dev == dev && st.st_ino == ino && ::unlink(path.c_str()) == 0)
+                ++removed;
+        }
+        ::unlink(f.path.c_str());
+    }
+    return removed;
 }
 
 }  // namespace sys

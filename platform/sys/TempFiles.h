@@ -8,6 +8,7 @@
 // ("open with other readers denied"), so a file in use is never deleted.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -63,5 +64,35 @@ TempFile CreateTempFile(const std::string& dir, std::string_view prefix);
 // Deletes every file in `dir` matching the wildcard `pattern` (as FindFiles)
 // that nobody holds locked; returns how many were deleted.
 int DeleteUnusedFiles(const std::string& dir, std::string_view pattern);
+
+// A file the program writes beside a person's files (a save's or a print's
+// partial file), recorded while it is written: a marker in a folder of the
+// settings, Shared-locked for as long as this lives, holds the file's device,
+// inode and absolute path. A process killed before its end leaves its marker
+// unlocked, and RemoveStaleRecordedFiles finds the file by it. Move-only.
+class RecordedFile {
+public:
+    RecordedFile() = default;
+    // Makes the marker (first, so that the file is never long without one);
+    // nothing is recorded when `markerDir` cannot be made private.
+    explicit RecordedFile(const std::string& markerDir);
+    RecordedFile(RecordedFile&& other) noexcept;
+    RecordedFile& operator=(RecordedFile&& other) noexcept;
+    ~RecordedFile() { Drop(); }
+
+    // Writes the existing file `path` into the marker.
+    void Record(const std::string& path);
+    // Removes the marker: the file is the process's no longer.
+    void Drop();
+
+private:
+    TempFile marker_;
+};
+
+// Removes every file recorded in `markerDir` whose marker nobody holds
+// locked, when it is still the file recorded (a regular file of the same
+// device and inode) and `nameFits` accepts its name; such markers go too.
+// Returns how many files were removed.
+int RemoveStaleRecordedFiles(const std::string& markerDir, const std::function<bool(std::string_view name)>& nameFits);
 
 }  // namespace sys

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/sys/UserDirs.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
@@ -48,6 +49,10 @@ mode_t CurrentUmask() {
         if (line.rfind("Umask:", 0) == 0) return mode_t(std::strtoul(line.c_str() + 6, nullptr, 8));
     return 022;
 }
+
+// Partial PDF files are recorded in the settings folder's "printing" folder
+// while they are written.
+std::string PartRecordFolder() { return sys::ConfigDir() + "/printing"; }
 
 PrintSetup& LastSetup() {
     static PrintSetup setup;
@@ -92,9 +97,12 @@ bool QtPrintSink::BeginDocument(const std::string& name, const PrinterInfo&) {
         const size_t slash = path.find_last_of('/');
         std::string part = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." +
                            path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+        sys::RecordedFile record(PartRecordFolder());
         const int fd = mkstemp(part.data());
         if (fd < 0) return false;
         close(fd);
+        record.Record(part);
+        m_partRecord = std::move(record);
         m_chosenFile = file;
         m_partFile = QString::fromStdString(part);
         m_printer.setOutputFileName(m_partFile);
@@ -140,8 +148,16 @@ void QtPrintSink::AbortDocument() {
     Finish();
 }
 
+int QtPrintSink::RemoveStaleFiles() {
+    // ".<chosen name>.XXXXXX", as BeginDocument names them.
+    return sys::RemoveStaleRecordedFiles(PartRecordFolder(), [](std::string_view name) {
+        return name.size() > 8 && name[0] == '.' && name[name.size() - 7] == '.';
+    });
+}
+
 void QtPrintSink::Finish() {
     if (!m_partFile.isEmpty()) QFile::remove(m_partFile);
+    m_partRecord.Drop();
     if (!m_chosenFile.isEmpty()) m_printer.setOutputFileName(m_chosenFile);
     m_partFile.clear();
     m_chosenFile.clear();

@@ -10,6 +10,7 @@
 
 #include "platform/gdi/DC.h"
 #include "platform/gdi/PrintSink.h"
+#include "platform/sys/TempFiles.h"
 #include "platform/ui/Dialog.h"
 
 constexpr DWORD PD_ALLPAGES = 0x00000000;
@@ -45,6 +46,9 @@ public:
 
     // Documents begun and not yet ended or aborted, in the whole process.
     static int OpenDocuments();
+    // Removes the partial PDF files of print jobs that were killed (found by
+    // the record each job keeps while it writes); how many were removed.
+    static int RemoveStaleFiles();
 
 private:
     void Finish();
@@ -54,6 +58,7 @@ private:
     int m_pages = 0;
     bool m_open = false;
     QString m_chosenFile, m_partFile; // empty when not printing to a file
+    sys::RecordedFile m_partRecord;
 };
 
 class CPrintDialog : public CDialog {

@@ -20,6 +20,7 @@
 #include "platform/sys/Registry.h"
 #include "platform/sys/TempFiles.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/PrintDialog.h"
 #include "platform/ui/RegistryProfileStore.h"
 #include "platform/ui/UiDispatcher.h"
 #include "viewer/res/AppStrings.h"
@@ -136,8 +137,10 @@ BOOL CVrViewerApp::InitInstance() {
         // Temporary files of documents whose viewer died: their locks went
         // with their process, while a running viewer's files stay locked.
         sys::DeleteUnusedFiles(sys::GetTempPath(), "htp*.tmp");
-        // And what saves that were killed left beside their documents.
+        // And what saves and prints to files that were killed left beside
+        // their documents.
         dvicopy::RemoveStaleTemporaries();
+        QtPrintSink::RemoveStaleFiles();
         break;
     }
     case sys::InstanceLock::State::AlreadyRunning: {

@@ -60,6 +60,8 @@ int CVrViewerDoc::ReadLinkedFileLocal(FetchedFile* entry) {
     } closer{fd};
     if (size == 0) return 0;
     std::unique_ptr<unsigned char[]> buf(new unsigned char[docfetch::kChunkSize]);
+    const uint64_t left = SideBytesLeft();
+    uint64_t written = 0;
     for (;;) {
         if (m_stopRequested.load()) {
             entry->Reopen();
@@ -71,10 +73,20 @@ int CVrViewerDoc::ReadLinkedFileLocal(FetchedFile* entry) {
             return 0;
         }
         if (n == 0) break;
+        if (uint64_t(n) > left - written) {
+            entry->Reopen();
+            TellSideFileLimit();
+            return 0;
+        }
+        written += uint64_t(n);
         entry->Write(reinterpret_cast<const char*>(buf.get()), int(n));
     }
-    entry->Close();
-    if (entry->IsComplete()) TellFileArrived(entry);
+    entry->Close(left - written);
+    if (entry->UnpackLimitPassed()) TellSideFileLimit();
+    if (entry->IsComplete()) {
+        m_sideBytes += entry->Size();
+        TellFileArrived(entry);
+    }
     return entry->IsComplete();
 }
 

@@ -40,6 +40,8 @@ int CVrViewerDoc::ReadLinkedFileHttp(FetchedFile* entry) {
     if (!m_hUrl || status >= 400 || m_stopRequested.load()) return InternetConnectionClear(0);
     std::unique_ptr<char[]> buf(new char[docfetch::kChunkSize]);
     bool first = true;
+    const uint64_t left = SideBytesLeft();
+    uint64_t written = 0;
     for (;;) {
         DWORD n = 0;
         if (!InternetReadFile(m_hUrl, buf.get(), docfetch::kChunkSize, &n) || (first && n > 0 && buf[0] == '<')) {
@@ -48,15 +50,25 @@ int CVrViewerDoc::ReadLinkedFileHttp(FetchedFile* entry) {
         }
         if (n == 0) break;
         first = false;
+        if (uint64_t(n) > left - written) {
+            entry->Reopen();
+            TellSideFileLimit();
+            return InternetConnectionClear(0);
+        }
+        written += n;
         entry->Write(buf.get(), int(n));
         if (m_stopRequested.load()) {
             entry->Reopen();
             return InternetConnectionClear(0);
         }
     }
-    entry->Close();
+    entry->Close(left - written);
     InternetConnectionClear(1);
-    if (entry->IsComplete()) TellFileArrived(entry);
+    if (entry->UnpackLimitPassed()) TellSideFileLimit();
+    if (entry->IsComplete()) {
+        m_sideBytes += entry->Size();
+        TellFileArrived(entry);
+    }
     return entry->IsComplete();
 }
 

@@ -44,25 +44,16 @@ bool SyncFile(const std::string& path, int& err) {
     return ok;
 }
 
-// Temporary files of saves are recorded while the save runs: one marker per
-// file in the settings folder's "saving" folder, Shared-locked by its save,
-// holding the file's device, inode and path. A save killed before its end
-// leaves its marker unlocked, and RemoveStaleTemporaries finds the file by it.
+// Temporary files of saves are recorded while the save runs (sys::RecordedFile)
+// in the settings folder's "saving" folder, so that RemoveStaleTemporaries
+// finds what a killed save left.
 std::string MarkerFolder() { return sys::ConfigDir() + "/saving"; }
 
 class OwnTemp {
 public:
-    explicit OwnTemp(const std::string& dir) {
-        const std::string folder = MarkerFolder();
-        if (sys::EnsurePrivateDir(folder)) marker_ = sys::CreateTempFile(folder + "/", "sav");
+    explicit OwnTemp(const std::string& dir) : record_(MarkerFolder()) {
         path_ = sys::GetTempFileName(dir, "vrd");
-        struct stat st;
-        if (marker_.path.empty() || path_.empty() || ::stat(path_.c_str(), &st) != 0) return;
-        std::ofstream out(marker_.path, std::ios::trunc);
-        out << st.st_dev << ' ' << st.st_ino << '\n' << std::filesystem::absolute(path_).string() << '\n';
-    }
-    ~OwnTemp() {
-        if (!marker_.path.empty()) ::unlink(marker_.path.c_str());
+        record_.Record(path_);
     }
     OwnTemp(const OwnTemp&) = delete;
     OwnTemp& operator=(const OwnTemp&) = delete;
@@ -70,7 +61,7 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
-    sys::TempFile marker_;
+    sys::RecordedFile record_;
     std::string path_;
 };
 
@@ -255,6 +246,8 @@ std::string PsfileValue(const std::string& name) {
 
 // The rest of s from pos to its end (or NUL) names the picture, as the
 // drawer reads it; with trailing blanks cut when only that form is known.
+// A renamed special ends with the new name: what lay behind a NUL was never
+// read.
 void RenameRest(std::string& s, size_t pos, const NameMap& renamed) {
     const size_t nul = s.find('\0', pos);
     const size_t end = nul == std::string::npos ? s.size() : nul;
@@ -266,7 +259,7 @@ void RenameRest(std::string& s, size_t pos, const NameMap& renamed) {
         if (last == std::string::npos || last + 1 == rest.size()) return;
         name = NewName(renamed, rest.substr(0, last + 1));
     }
-    if (name) s.replace(pos, end - pos, *name);
+    if (name) s.replace(pos, s.size() - pos, *name);
 }
 
 // "graphics:" (or the watermark's) arguments from `at`: six dimensions and a
@@ -322,7 +315,9 @@ void RenamePsfileValues(std::string& s, const NameMap& renamed) {
         const std::string word = s.substr(value, p - value);
         const bool quoted = word.size() >= 2 && word.front() == '"' && word.back() == '"';
         const std::string* name = NewName(renamed, quoted ? word.substr(1, word.size() - 2) : word);
-        if (!name) continue;
+        // A name with a quote cannot be written so that the drawer reads it
+        // back: the value stays as it was.
+        if (!name || name->find('"') != std::string::npos) continue;
         const std::string text = quoted ? "\"" + *name + "\"" : PsfileValue(*name);
         s.replace(value, p - value, text);
         p = value + text.size();
@@ -500,27 +495,9 @@ bool CopyReplacing(const std::string& source, const std::string& target, std::st
 }
 
 int RemoveStaleTemporaries() {
-    int removed = 0;
-    for (const sys::FoundFile& f : sys::FindFiles(MarkerFolder() + "/sav*.tmp")) {
-        if (f.isDirectory) continue;
-        // A marker still locked belongs to a save that runs.
-        const sys::FileShareLock lock = sys::FileShareLock::TryAcquire(f.path, sys::FileShareLock::Mode::Exclusive);
-        if (!lock) continue;
-        std::ifstream in(f.path);
-        unsigned long long dev = 0, ino = 0;
-        std::string path;
-        if (in >> dev >> ino && std::getline(in >> std::ws, path)) {
-            const std::string name = std::filesystem::path(path).filename().string();
-            struct stat st;
-            // Only the very file the save made, under the name it gave it.
-            if (name.size() > 7 && name.compare(0, 3, "vrd") == 0 && name.compare(name.size() - 4, 4, ".tmp") == 0 &&
-                ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev && st.st_ino == ino &&
-                ::unlink(path.c_str()) == 0)
-                ++removed;
-        }
-        ::unlink(f.path.c_str());
-    }
-    return removed;
+    return sys::RemoveStaleRecordedFiles(MarkerFolder(), [](std::string_view name) {
+        return name.size() > 7 && name.compare(0, 3, "vrd") == 0 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+    });
 }
 
 }  // namespace dvicopy

@@ -30,14 +30,17 @@ bool IsRegularFile(const std::string& path) {
 }
 
 // Unpacks the gzip file src into dst (made anew); false when src is not
-// whole gzip data or dst cannot be written.
-bool Gunzip(const std::string& src, const std::string& dst) {
+// whole gzip data, would unpack to more than `limit` bytes or dst cannot be
+// written.
+bool Gunzip(const std::string& src, const std::string& dst, uint64_t limit, bool* limitPassed) {
+    *limitPassed = false;
     gzFile in = gzopen(src.c_str(), "rb");
     if (!in) return false;
     std::ofstream out(dst, std::ios::binary | std::ios::trunc);
     bool ok = bool(out);
     char buf[16384];
     bool first = true;
+    uint64_t written = 0;
     while (ok) {
         int n = gzread(in, buf, sizeof buf);
         if (n < 0) {
@@ -48,6 +51,12 @@ bool Gunzip(const std::string& src, const std::string& dst) {
         if (first && gzdirect(in)) ok = false;
         first = false;
         if (n == 0 || !ok) break;
+        if (uint64_t(n) > limit - written) {
+            *limitPassed = true;
+            ok = false;
+            break;
+        }
+        written += uint64_t(n);
         out.write(buf, n);
         ok = bool(out);
     }
@@ -86,11 +95,11 @@ void FetchedFile::Write(const char* data, int length) {
     m_sink.flush();
 }
 
-void FetchedFile::Close() {
+void FetchedFile::Close(uint64_t unpackLimit) {
     if (m_tempFileName.GetLength() == 0) return;
     if (m_sink.is_open()) m_sink.close();
     if (m_compressed) {
-        if (!Unpack()) return;
+        if (!Unpack(unpackLimit)) return;
     }
     {
         MutexLock lock(m_copyLock);
@@ -123,12 +132,17 @@ String8 FetchedFile::GetLocalCopy() const {
     return m_localCopy;
 }
 
-bool FetchedFile::Unpack() {
+uint64_t FetchedFile::Size() const {
+    struct stat st;
+    return m_tempFileName.GetLength() > 0 && ::stat(m_tempFileName.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+bool FetchedFile::Unpack(uint64_t limit) {
     // The unpacked data is made under a name the temporary clean-up does not
     // match, locked, and then put in place of the packed data.
     const std::string packed = m_tempFileName.c_str();
     const std::string part = packed + ".part";
-    bool ok = Gunzip(packed, part);
+    bool ok = Gunzip(packed, part, limit, &m_unpackLimitPassed);
     sys::FileShareLock lock;
     if (ok) {
         lock = sys::FileShareLock::TryAcquire(part, sys::FileShareLock::Mode::Shared);

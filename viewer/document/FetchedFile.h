@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -38,9 +39,14 @@ public:
 
     // Appends bytes to the temporary copy; nothing without one.
     void Write(const char* data, int length);
-    // Ends the copy: a compressed entry is unpacked, and the entry is
-    // complete when that worked. Nothing without a temporary copy.
-    void Close();
+    // Ends the copy: a compressed entry is unpacked (to at most
+    // `unpackLimit` bytes), and the entry is complete when that worked.
+    // Nothing without a temporary copy.
+    void Close(uint64_t unpackLimit = UINT64_MAX);
+    // The bytes of the temporary copy.
+    uint64_t Size() const;
+    // The last Close stopped unpacking at its limit.
+    bool UnpackLimitPassed() const { return m_unpackLimitPassed; }
     // An empty copy again, for a new attempt.
     void Reopen();
     // The entry is complete with `path` as its local copy (a file that is
@@ -63,7 +69,7 @@ public:
 
 private:
     friend class FetchedFileList;
-    bool Unpack();
+    bool Unpack(uint64_t limit);
 
     CVrViewerDoc* m_pDoc;
     int m_index = 0;
@@ -75,6 +81,7 @@ private:
     std::ofstream m_sink;
     sys::FileShareLock m_lock;
     std::atomic<int> m_complete{0};
+    bool m_unpackLimitPassed = false;
     mutable Mutex m_copyLock;
     String8 m_localCopy GUARDED_BY(m_copyLock);
 };

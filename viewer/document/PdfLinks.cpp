@@ -603,7 +603,7 @@ void PdfScanner::Resolve() {
 
 int ScanText(std::string_view text, std::vector<LinkRecord>* links, std::vector<PdfObjectRecord>* objects,
              std::vector<PdfNameRecord>* names, std::vector<PdfDestRecord>* dests, const std::atomic<int>* stop,
-             int* pageTreeDepth) {
+             int* pageTreeDepth, size_t unpackLimit = kObjectStreamUnpackLimit) {
     try {
         PdfScanner scan(stop);
         if (!scan.Run(text)) return 0;
@@ -615,7 +615,7 @@ int ScanText(std::string_view text, std::vector<LinkRecord>* links, std::vector<
             [&](std::string_view data, const std::vector<StreamObject>& entries) {
                 going = going && scan.Run(data, entries);
             },
-            stop);
+            stop, unpackLimit);
         if (!walked || !going) return 0;
         if (pageTreeDepth) *pageTreeDepth = scan.TreeDepth();
         scan.Resolve();
@@ -637,14 +637,15 @@ void Clear(std::vector<T>* v) {
 } // namespace
 
 int ScanPdfLinkText(std::string_view data, std::vector<LinkRecord>* links, std::vector<PdfObjectRecord>* objects,
-                    std::vector<PdfNameRecord>* names, std::vector<PdfDestRecord>* dests, int* pageTreeDepth) {
+                    std::vector<PdfNameRecord>* names, std::vector<PdfDestRecord>* dests, int* pageTreeDepth,
+                    size_t unpackLimit) {
     if (pageTreeDepth) *pageTreeDepth = 0;
     Clear(links);
     Clear(objects);
     Clear(names);
     Clear(dests);
     try {
-        return ScanText(data, links, objects, names, dests, nullptr, pageTreeDepth);
+        return ScanText(data, links, objects, names, dests, nullptr, pageTreeDepth, unpackLimit);
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "viewer/document/PdfObjectStreams.h"
+
 struct LinkRecord {
     int32_t page = -1;                 // 1-based page whose /Annots lists the link; -1 when none does
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0; // /Rect in PDF units, truncated toward zero
@@ -57,10 +59,11 @@ int ScanPdfLinks(const char* path, std::vector<LinkRecord>* links, std::vector<P
                  std::vector<PdfNameRecord>* names, std::vector<PdfDestRecord>* dests,
                  const std::atomic<int>* stop = nullptr, int* pageTreeDepth = nullptr);
 
-// The same scan over the bytes of a file already in memory.
+// The same scan over the bytes of a file already in memory; its object
+// streams may unpack to `unpackLimit` bytes in all.
 int ScanPdfLinkText(std::string_view data, std::vector<LinkRecord>* links, std::vector<PdfObjectRecord>* objects,
                     std::vector<PdfNameRecord>* names, std::vector<PdfDestRecord>* dests,
-                    int* pageTreeDepth = nullptr);
+                    int* pageTreeDepth = nullptr, size_t unpackLimit = kObjectStreamUnpackLimit);
 
 // Page trees nested deeper than this are refused before Ghostscript, which
 // walks them recursively, reads them (real files stay below ten levels).

@@ -135,11 +135,12 @@ bool ForEachObjectStream(std::string_view file, const TakeObjectStream& take, co
                          size_t limit) {
     size_t unpacked = 0;
     NextWord nextStream(file, "stream"), nextEnd(file, "endstream");
-    // The last "obj" at or before a position, found walking forward.
+    // The last "obj" at or before a position, found walking forward; each
+    // search ends at the position, so the file is read once in all.
     size_t lastObj = npos, objScan = 0;
     auto objBefore = [&](size_t at) {
-        for (size_t f; objScan <= at && (f = file.find("obj", objScan)) != npos && f <= at; objScan = f + 1)
-            lastObj = f;
+        const std::string_view head = file.substr(0, std::min(file.size(), at + 3));
+        for (size_t f; objScan <= at && (f = head.find("obj", objScan)) != npos; objScan = f + 1) lastObj = f;
         if (objScan <= at) objScan = at + 1;
         return lastObj;
     };

@@ -17,6 +17,9 @@ struct StreamObject {
     size_t begin = 0, end = 0;
 };
 
+// What the object streams of one file may unpack to in all.
+inline constexpr size_t kObjectStreamUnpackLimit = size_t(256) << 20;
+
 using TakeObjectStream = std::function<void(std::string_view data, const std::vector<StreamObject>& objects)>;
 
 // Calls `take` for each object stream of `file` (FlateDecode, or no filter)
@@ -26,4 +29,4 @@ using TakeObjectStream = std::function<void(std::string_view data, const std::ve
 // damaged streams' too, and only one stream is held at a time. The walk is
 // linear in the size of the file. False when `stop` was set before the end.
 bool ForEachObjectStream(std::string_view file, const TakeObjectStream& take,
-                         const std::atomic<int>* stop = nullptr, size_t limit = size_t(256) << 20);
+                         const std::atomic<int>* stop = nullptr, size_t limit = kObjectStreamUnpackLimit);

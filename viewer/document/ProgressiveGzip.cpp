@@ -107,6 +107,8 @@ int ProgressiveInput::InitInflate() {
     m_trailerLength = 0;
     m_crc = crc32(0L, Z_NULL, 0);
     m_unpackedSize = 0;
+    m_stored = 0;
+    m_storeLimitPassed = 0;
     m_inflateError = String8();
     m_inflateBuffer = static_cast<unsigned char*>(std::malloc(kInflateBufferSize));
     if (!m_inflateBuffer || inflateInit2(&m_zstream, -15) != Z_OK) {
@@ -130,6 +132,11 @@ void ProgressiveInput::EndInflate() {
 
 bool ProgressiveInput::WriteOut(std::ostream& out, const unsigned char* p, size_t n) {
     if (!n) return true;
+    if (m_storeLimit && (m_stored > m_storeLimit || n > m_storeLimit - m_stored)) {
+        m_storeLimitPassed = 1;
+        return false;
+    }
+    m_stored += n;
     out.write(reinterpret_cast<const char*>(p), std::streamsize(n));
     if (!m_gzHeader.endFlag) {
         m_crc = crc32(m_crc, p, uInt(n));

@@ -81,6 +81,11 @@ public:
     // Ends an open inflate stream and frees its buffer (a run that stops).
     void EndInflate();
 
+    // At most `bytes` go to out from the stream opened next (0: no bound);
+    // a chunk that would pass the bound fails and StoreLimitPassed tells.
+    void SetStoreLimit(uint64_t bytes) { m_storeLimit = bytes; }
+    bool StoreLimitPassed() const { return m_storeLimitPassed != 0; }
+
     // Why unpacking failed; null when it did not.
     const String8& GetInflateError() const { return m_inflateError; }
     int GetInflateState() const { return m_inflateState; }
@@ -140,6 +145,9 @@ public:
     int m_trailerLength = 0;
     uLong m_crc = 0;
     uint64_t m_unpackedSize = 0;
+    uint64_t m_stored = 0;  // bytes written to out since InitInflate
+    uint64_t m_storeLimit = 0;
+    int m_storeLimitPassed = 0;
     String8 m_inflateError;
 
     // DVI scanner.

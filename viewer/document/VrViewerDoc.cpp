@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "base/Errors.h"
+#include "platform/sys/FreedMemory.h"
 #include "platform/ui/AfxIds.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/StringTable.h"
@@ -113,6 +114,14 @@ CVrViewerDoc::~CVrViewerDoc() {
     if (m_servedInBrowser) {
         if (CWnd* main = AfxGetMainWnd()) main->SetTimer(ID_ACTIVE_DOCUMENT_CHECK, 15000);
     }
+    // What the document and its views held goes back to the system once the
+    // closes of the moment (a Close All closes many) are done.
+    static std::atomic<bool> returnPending{false};
+    if (!returnPending.exchange(true))
+        UiDispatcher::Post([] {
+            returnPending = false;
+            sys::ReturnFreedMemory();
+        });
 }
 
 void CVrViewerDoc::SetViewCallTrace(ViewCallTrace trace) {
@@ -295,6 +304,16 @@ void CVrViewerDoc::StartWorker(bool http) {
         m_endText.clear();
     }
     m_stopRequested.store(0);
+    {
+        CWinApp* app = AfxGetApp();
+        const int mb = app ? int(app->GetProfileInt(CVrViewerAppBase::kAppProfile, "Settings", "TempLimitMB",
+                                                    kDefaultTempLimitMb))
+                           : kDefaultTempLimitMb;
+        m_tempLimit = uint64_t(mb > 0 ? mb : kDefaultTempLimitMb) << 20;
+    }
+    m_input.SetStoreLimit(m_tempLimit);
+    m_sideBytes = 0;
+    m_sideLimitTold = false;
     m_hThreadDone.Reset();
     m_worker = std::thread([this, http] {
         // The done event tells that the run has ended, on every way out.
@@ -503,6 +522,37 @@ int CVrViewerDoc::FailRun(const CString& text, std::optional<UINT> box, const ch
     return 0;
 }
 
+namespace {
+
+CString TempLimitText(const std::string& document, uint64_t limit) {
+    CString text;
+    text.Format(AfxLoadString(IDS_TEMP_LIMIT_PASSED), document.c_str(), static_cast<unsigned long long>(limit >> 20));
+    return text;
+}
+
+}  // namespace
+
+int CVrViewerDoc::FailTempLimit() {
+    return FailRun(TempLimitText(m_displayName, m_tempLimit), MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+}
+
+uint64_t CVrViewerDoc::SideBytesLeft() const {
+    struct stat st;
+    const String8 main = GetTempFileName();
+    const uint64_t used =
+        m_sideBytes + (main.GetLength() > 0 && ::stat(main.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0);
+    return used < m_tempLimit ? m_tempLimit - used : 0;
+}
+
+void CVrViewerDoc::TellSideFileLimit() {
+    if (m_sideLimitTold) return;
+    m_sideLimitTold = true;
+    const CString text = TempLimitText(m_displayName, m_tempLimit);
+    AppendErrorText("\n");
+    AppendErrorText(text);
+    ShowBox(text, nullptr, MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
+}
+
 int CVrViewerDoc::FailWrite() {
     FailRun("File error!!!!");
     // The reader and the view read pages from the file by name: they let go
@@ -533,9 +583,12 @@ bool CVrViewerDoc::TakeChunk(const unsigned char* chunk, int n, bool http) {
     bool inflate = (type == kDocDvi && m_dviEncoding == 1) ||
                    ((type == kDocPs || type == kDocPsRaw) && m_compressedPs == 1);
     if (inflate) {
-        if (!m_input.StoreCompressedChunk(chunk, n, m_tempStream))
+        if (!m_input.StoreCompressedChunk(chunk, n, m_tempStream)) {
+            if (m_input.StoreLimitPassed()) return FailTempLimit();
             return m_tempStream ? FailRun(m_input.GetInflateError().c_str()) : FailWrite();
+        }
     } else {
+        if (before >= 0 && uint64_t(before) + uint64_t(n) > m_tempLimit) return FailTempLimit();
         m_tempStream.write(reinterpret_cast<const char*>(chunk), n);
     }
     m_tempStream.flush();
@@ -623,8 +676,10 @@ bool CVrViewerDoc::TakeChunk(const unsigned char* chunk, int n, bool http) {
 int CVrViewerDoc::EndOfData(bool http) {
     if (m_stopRequested.load()) return StopPath();
     if (m_input.GetInflateState() == ProgressiveInput::kInflateOpen) {
-        if (!m_input.FinishInflate(m_tempStream))
+        if (!m_input.FinishInflate(m_tempStream)) {
+            if (m_input.StoreLimitPassed()) return FailTempLimit();
             return m_tempStream ? FailRun(m_input.GetInflateError().c_str()) : FailWrite();
+        }
     }
     m_tempStream.flush();
     if (!m_tempStream) return FailWrite();
@@ -661,6 +716,12 @@ int CVrViewerDoc::EndOfData(bool http) {
             AppendErrorText(why.IsNull() ? AfxLoadString(IDS_NOT_VELORAN_TYPE).str().c_str() : why.c_str());
         }
         int pages = ReaderPages();
+        if (pages == 0 && m_dvi.GetMode() == ModeComplete) {
+            // Preamble and postamble without a page between them (whatever
+            // count the postamble claims): nothing will ever show.
+            if (http) InternetConnectionClear(1);
+            return FailRun(AfxLoadString(IDS_NOT_VELORAN_TYPE), MB_SYSTEMMODAL);
+        }
         if (m_stage < 2 && pages > 0) {
             PostView("OnInitialUpdate", [](CDocumentView* v) { v->OnInitialUpdate(); });
             m_stage = 2;

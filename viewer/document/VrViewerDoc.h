@@ -58,6 +58,8 @@ public:
         UINT command;
     };
     static const HostCommand kHostCommands[7];
+    // The bound on a document's temporary files when no setting gives one.
+    static constexpr int kDefaultTempLimitMb = 2048;
     // The command for a host command id; 0 when it has none.
     static UINT MapHostCommand(DWORD hostId);
     // Runs a host command through the view (then the document); FALSE when
@@ -213,6 +215,14 @@ private:
     // The temporary file cannot be written (a full disk): the run fails and
     // the file goes. Returns 0.
     int FailWrite();
+    // The document would put more than m_tempLimit bytes into the temporary
+    // folder: the run fails with a message naming it and the bound. Returns 0.
+    int FailTempLimit();
+    // What side files may still put into the temporary folder.
+    uint64_t SideBytesLeft() const;
+    // A side file would pass the bound: it stays missing, and the message is
+    // shown once per run.
+    void TellSideFileLimit();
     void CloseTempStream();
     bool ReaderCall(const std::function<void()>& fn);
     int ReaderPages() const;
@@ -306,6 +316,11 @@ private:
     std::atomic<int> m_received{0};
     int m_beyondTotal = 0;
     int m_stage = 0;
+    // What one run may put into the temporary folder (the setting
+    // "Settings" "TempLimitMB", read when the run starts).
+    uint64_t m_tempLimit = uint64_t(kDefaultTempLimitMb) << 20;
+    uint64_t m_sideBytes = 0;  // side files of the run in the temporary folder
+    bool m_sideLimitTold = false;
 
     std::shared_ptr<ViewCallTrace> m_trace;
 

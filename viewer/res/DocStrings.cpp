@@ -33,6 +33,9 @@ void AddDocStrings() {
         {IDS_ALL_FILES_FILTER, "All Files (*.*)|*.*||"},
         {IDS_NO_DOCUMENT, "\nThe document does not exist."},
         {IDS_DOWNLOAD_DONE, "The download is complete. \n\nPress the \"Back\" button of the web browser."},
+        {IDS_TEMP_LIMIT_PASSED,
+         "%s needs more than %llu MB of temporary files, the bound of one document.\nIt was stopped there "
+         "(the bound is the setting \"TempLimitMB\")."},
         {IDS_UPLOAD_CONNECT_FAILED, "Internet connection failed"},
         {IDS_UPLOAD_OPEN_REQUEST_FAILED, "HttpOpenRequest failed"},
         {IDS_UPLOAD_OPEN_LOCAL_FAILED, "Failed to open local file."},
@@ -71,6 +74,9 @@ void AddDocStrings() {
         {IDS_ALL_FILES_FILTER, "모든 파일(*.*)|*.*||"},
         {IDS_NO_DOCUMENT, "\n해당 문서가 없습니다."},
         {IDS_DOWNLOAD_DONE, "다운로드가 완료되었습니다. \n\n웹브라우저의 \"뒤로\"버튼을 누르세요."},
+        {IDS_TEMP_LIMIT_PASSED,
+         "%s 문서가 한 문서의 한도인 %llu MB보다 많은 임시 파일을 필요로 합니다.\n그 자리에서 멈췄습니다 "
+         "(한도는 \"TempLimitMB\" 설정입니다)."},
         {IDS_UPLOAD_CONNECT_FAILED, "인터넷 연결에 실패했습니다"},
         {IDS_UPLOAD_OPEN_REQUEST_FAILED, "HttpOpenRequest 실패"},
         {IDS_UPLOAD_OPEN_LOCAL_FAILED, "로컬 파일을 열 수 없습니다."},

@@ -51,6 +51,8 @@ void PrintOnePage(QtPrintSink& sink, const PrinterInfo& info) {
 TEST(QtPrintSink, TheChosenFileAppearsOnlyWhenTheJobEndsWell) {
     TestApp();
     const fs::path dir = SinkDir("ends");
+    const fs::path config = SinkDir("ends-config");
+    setenv("VELORAN_CONFIG_HOME", config.c_str(), 1);
     const struct {
         const char* what;
         const char* before; // the file already at the chosen path, or null
@@ -95,13 +97,21 @@ TEST(QtPrintSink, TheChosenFileAppearsOnlyWhenTheJobEndsWell) {
         // Nothing else is left beside it.
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), fs::exists(chosen) ? 1 : 0);
         EXPECT_EQ(printer.outputFileName().toStdString(), chosen.string());
+        // Its record went with it.
+        EXPECT_TRUE(fs::is_empty(config / "printing"));
     }
+    unsetenv("VELORAN_CONFIG_HOME");
 }
 
-TEST(QtPrintSinkDeathTest, KillDuringPrintingLeavesNoFileAtTheChosenPath) {
+TEST(QtPrintSinkDeathTest, KillDuringPrintingLeavesNoFileAtTheChosenPathNorAfterTheNextStart) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fs::remove_all(SinkDir("killed"));
     const fs::path dir = SinkDir("killed");
+    const fs::path config = SinkDir("killed-config");
+    setenv("VELORAN_CONFIG_HOME", config.c_str(), 1);
     const fs::path chosen = dir / "out.pdf";
+    // A file of the person's own with a name of the same shape.
+    std::ofstream(dir / ".mine.pdf.ABC123") << "mine";
     EXPECT_EXIT(
         {
             TestApp();
@@ -118,7 +128,18 @@ TEST(QtPrintSinkDeathTest, KillDuringPrintingLeavesNoFileAtTheChosenPath) {
         },
         testing::KilledBySignal(SIGKILL), "");
     EXPECT_FALSE(fs::exists(chosen));
+    // The partial file stays until the next start's clean-up finds it by
+    // its record; the person's file stays after it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    EXPECT_EQ(QtPrintSink::RemoveStaleFiles(), 1);
+    EXPECT_EQ(QtPrintSink::RemoveStaleFiles(), 0);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{".mine.pdf.ABC123"});
+    EXPECT_TRUE(fs::is_empty(config / "printing"));
+    unsetenv("VELORAN_CONFIG_HOME");
     fs::remove_all(dir);
+    fs::remove_all(config);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Fuzz target of the renaming of pictures in the specials a save writes. The
 // input is a special's text. Renamed to themselves, its words leave it as it
-// was (graphics specials may lose their trailing blanks); renamed to longer
-// names, a binary picture special's length byte still counts its name.
+// was (graphics specials, whose name ends at a NUL, may lose what follows the
+// NUL and the trailing blanks before it); renamed to longer names, a binary
+// picture special's length byte still counts its name.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -50,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     same = special;
     dvicopy::RenamePicture(same, identity);
     if (IsGraphics(special)) {
-        const size_t end = special.find_last_not_of(" \t\r\n");
-        Check(same == special || same == special.substr(0, end + 1));
+        const std::string read = special.substr(0, special.find('\0'));
+        const size_t end = read.find_last_not_of(" \t\r\n");
+        Check(same == special || same == read || same == read.substr(0, end + 1));
     } else {
         Check(same == special);
     }

@@ -240,7 +240,8 @@ TEST(PictureRename, EveryPictureSpecialTheDrawerReadsNamesTheCopy) {
     const dvicopy::NameMap renamed = {{"pic.eps", "art-pic-1.eps"},
                                       {"my pic.png", "art-pic-2.png"},
                                       {"mark.wmf", "art-pic-3.wmf"},
-                                      {"blank.eps", "my art-pic-4.eps"}};
+                                      {"blank.eps", "my art-pic-4.eps"},
+                                      {"odd.eps", "od\"d.eps"}};
     const std::string dims = "0pt 0pt 10pt 10pt 20pt 20pt ";
     struct {
         std::string special, expected;
@@ -250,9 +251,13 @@ TEST(PictureRename, EveryPictureSpecialTheDrawerReadsNamesTheCopy) {
         {"psfile=pic.eps hscale=50", "psfile=art-pic-1.eps hscale=50"},
         {"hscale=50 psfile = \"pic.eps\"", "hscale=50 psfile = \"art-pic-1.eps\""},
         {"psfile=blank.eps", "psfile=\"my art-pic-4.eps\""},
+        // No way to write a quote that the drawer reads back: kept whole.
+        {"psfile=odd.eps", "psfile=odd.eps"},
         {"graphics: " + dims + "EPS pic.eps", "graphics: " + dims + "EPS art-pic-1.eps"},
         {"graphics: " + dims + "PNG my pic.png", "graphics: " + dims + "PNG art-pic-2.png"},
         {"graphics: " + dims + "EPS pic.eps  ", "graphics: " + dims + "EPS art-pic-1.eps"},
+        // The drawer reads the name up to a NUL; what follows goes with it.
+        {"graphics: " + dims + std::string("EPS pic.eps \0\0junk", 18), "graphics: " + dims + "EPS art-pic-1.eps"},
         {"watermarkgraphics: " + dims + "WMF mark.wmf", "watermarkgraphics: " + dims + "WMF art-pic-3.wmf"},
         {"ps: plotfile pic.eps", "ps: plotfile art-pic-1.eps"},
         // Pictures not copied, and names that are no picture's, stay.

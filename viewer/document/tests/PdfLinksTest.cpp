@@ -46,9 +46,9 @@ struct Tables {
     std::vector<PdfDestRecord> dests;
 };
 
-Tables Scan(const std::string& text) {
+Tables Scan(const std::string& text, size_t unpackLimit = kObjectStreamUnpackLimit) {
     Tables t;
-    t.result = ScanPdfLinkText(text, &t.links, &t.objects, &t.names, &t.dests);
+    t.result = ScanPdfLinkText(text, &t.links, &t.objects, &t.names, &t.dests, nullptr, unpackLimit);
     return t;
 }
 
@@ -477,33 +477,42 @@ std::string Repeat(const std::string& piece, size_t count) {
 
 // Hostile files, each scanned in a child process of its own: the scan ends,
 // and its memory stays within a bound far below what copies of the unpacked
-// data beside the 256 MB cap would take.
+// data beside the cap would take. The cap is made small here so that the
+// bombs stay quick to build; they are sized against it as against the
+// viewer's own.
 TEST(PdfLinks, HostileFilesEndWithinAMemoryBound) {
+    constexpr size_t kCap = size_t(16) << 20;
     const std::string page = "1 0 obj << /Type /Page /Annots [2 0 R] >> endobj\n";
     const std::string link = "2 0 obj << /Subtype /Link /Rect [0 0 1 1] ";
-    std::string damaged = ZeroBomb(250u << 20);
+    std::string damaged = ZeroBomb(kCap / 256 * 250);
     damaged[damaged.find("\nendstream") - 1] ^= 0x55;  // its check sum
     struct Row {
         const char* name;
         std::string text;
+        int limitMs = 120000;
     };
     const Row rows[] = {
         {"object-stream keywords repeated", Repeat("/ObjStm stream\n", 300000)},
+        // 9 MB without an "obj": the search for the dictionary's start must
+        // not run to the end of the file for every keyword.
+        {"object-stream keywords repeated without objects", Repeat("/ObjStm stream\n", 600000), 3000},
         {"object-stream keywords far from any stream", Repeat("/ObjStm ", 600000) + "stream"},
         {"object-stream dictionaries repeated", Repeat("9 0 obj << /Type /ObjStm /N 1 /First 0 >> stream\n", 90000)},
-        {"object-stream bomb", page + "3 0 obj\n" + ZeroBomb(250u << 20) + "\nendobj\n"},
-        {"object-stream bombs beyond the cap",
-         page + "3 0 obj\n" + ZeroBomb(200u << 20) + "\nendobj\n4 0 obj\n" + ZeroBomb(200u << 20) + "\nendobj\n"},
+        {"object-stream bomb", page + "3 0 obj\n" + ZeroBomb(kCap / 256 * 250) + "\nendobj\n"},
+        {"object-stream bombs beyond the cap", page + "3 0 obj\n" + ZeroBomb(kCap / 256 * 200) + "\nendobj\n4 0 obj\n" +
+                                                   ZeroBomb(kCap / 256 * 200) + "\nendobj\n"},
         {"damaged object-stream bombs", Repeat("5 0 obj\n" + damaged + "\nendobj\n", 16)},
         {"strings that do not end", page + link + Repeat("/URI (", 400000) + " >> endobj"},
         {"parentheses nested deep", page + link + "/URI " + Repeat("(", 1000000) + Repeat(")", 1000000) + " >> endobj"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const testsupport::ChildRun run = testsupport::RunInChild([&] {
-            Tables t = Scan(row.text);
-            return t.result == 1 ? 0 : 1;
-        });
+        const testsupport::ChildRun run = testsupport::RunInChild(
+            [&] {
+                Tables t = Scan(row.text, kCap);
+                return t.result == 1 ? 0 : 1;
+            },
+            row.limitMs);
         EXPECT_TRUE(run.ended);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_LT(run.growthKb, 400L << 10);

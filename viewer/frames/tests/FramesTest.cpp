@@ -55,6 +55,17 @@
 
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELORAN_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELORAN_SANITIZED_HEAP 1
+#endif
+#endif
+#ifdef VELORAN_SANITIZED_HEAP
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 // The page view with the viewer options command counted, which no view
@@ -545,6 +556,56 @@ TEST_F(Frames, AFontWithoutAFaceIsNamedInTheStatusBar) {
     EXPECT_EQ(std::string(bar.GetPaneText(0)).find("No outline face"), std::string::npos);
     ASSERT_NE(Open("substitute.dvi"), nullptr);
     EXPECT_EQ(std::string(bar.GetPaneText(0)), "No outline face for font random: a substitute face draws it.");
+}
+
+// The memory the process holds: its resident size; under a sanitizer, whose
+// allocator keeps freed blocks in quarantine and its pages for itself, the
+// bytes of the heap in use.
+size_t HeldBytes() {
+#ifdef VELORAN_SANITIZED_HEAP
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    std::ifstream statm("/proc/self/statm");
+    size_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * size_t(sysconf(_SC_PAGESIZE));
+#endif
+}
+
+TEST_F(Frames, ClosingAllDocumentsGivesTheirMemoryBack) {
+    // Pages full of words in several fonts and sizes.
+    const char* text =
+        "\\font\\a=cmr10 at 14pt \\font\\b=cmbx12 \\font\\c=cmti10 at 17pt \\font\\d=cmss10 at 20pt\n"
+        "\\def\\w{abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 }\n"
+        "\\def\\p{\\a\\w\\w\\b\\w\\w\\c\\w\\w\\d\\w\\w\\rm\\w\\par}\n"
+        "\\p\\p\\p\\p\\vfill\\eject\\p\\p\\p\\p\\bye\n";
+    ASSERT_NO_FATAL_FAILURE(testsupport::RunTex(*dir_, text, "words"));
+    std::vector<std::string> names;
+    for (int i = 1; i <= 20; ++i) {
+        names.push_back("words" + std::to_string(i) + ".dvi");
+        fs::copy_file(dir_->File("words.dvi"), dir_->File(names.back()), fs::copy_options::overwrite_existing);
+    }
+    CVrViewerDoc* first = Open("words.dvi");
+    ASSERT_NE(first, nullptr);
+    first->OnCloseDocument();
+    ASSERT_TRUE(PumpUntilQueuedRan());
+    const size_t afterFirst = HeldBytes();
+
+    for (const std::string& name : names) {
+        CVrViewerDoc* doc = Open(name);
+        ASSERT_NE(doc, nullptr) << name;
+        CVrViewerView* view = ViewOf(doc);
+        ASSERT_TRUE(PumpUntil([&] {
+            const int* f = view->GetPagePartFlags();
+            return std::all_of(f, f + 6, [](int v) { return v == 1; });
+        })) << name;
+    }
+    Command(ID_WINDOW_CLOSEALL);
+    ASSERT_TRUE(PumpUntil([&] { return app_->m_pDocTemplate->GetDocuments().empty(); }));
+    ASSERT_TRUE(PumpUntilQueuedRan());
+    const size_t afterAll = HeldBytes();
+    EXPECT_LT(afterAll, afterFirst + (size_t(20) << 20))
+        << "held after the first close " << (afterFirst >> 10) << " kB, after closing all " << (afterAll >> 10) << " kB";
 }
 
 TEST_F(Frames, EmptyFramesCloseAndNamedDocumentsStay) {

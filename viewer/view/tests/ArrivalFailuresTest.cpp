@@ -21,11 +21,13 @@
 
 #include "platform/inet/tests/LoopbackServer.h"
 #include "platform/sys/Registry.h"
+#include "testsupport/GzipData.h"
 #include "platform/ui/MessageBox.h"
 #include "testsupport/Ink.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/QtTestTools.h"
 #include "testsupport/TestTools.h"
+#include "viewer/app/VrViewerApp.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/view/VrViewerView.h"
 #include "viewer/view/tests/ViewFixture.h"
@@ -196,6 +198,85 @@ TEST_F(ArrivalFailures, ATiffTooLargeOrEndingEarlyEndsWithAMessageWithinAMemoryB
         EXPECT_EQ(s.view->GetPageCount(), c.pages);
         EXPECT_LT(PeakKilobytes() - before, 300 * 1024L) << "the page was decoded past the budget";
     }
+}
+
+// The bytes of every file under a folder.
+uint64_t FolderBytes(const fs::path& dir) {
+    uint64_t sum = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) sum += e.file_size();
+    return sum;
+}
+
+TEST_F(ArrivalFailures, DataThatNeverEndsOrExpandsWithoutEndStopsAtTheBoundOnTemporaryFiles) {
+    constexpr int kBoundMb = 2;
+    app_->WriteProfileInt(CVrViewerAppBase::kAppProfile, "Settings", "TempLimitMB", kBoundMb);
+    // A DVI preamble, then no-op instructions: 24 MB of them packed into a
+    // gzip file of some 24 KB.
+    const std::string preamble("\xF7\x02\x01\x83\x92\xC0\x1C\x3B\x00\x00\x00\x00\x03\xE8\x00", 15);
+    const std::string nops(1 << 20, '\x8A');
+    std::string unpacked = preamble;
+    for (int i = 0; i < 24; ++i) unpacked += nops;
+    const std::string bomb = testsupport::Gzip(unpacked);
+    unpacked.clear();
+    ASSERT_LT(bomb.size(), 100u * 1024);
+    std::ofstream(dir_->File("bomb.dvi.gz"), std::ios::binary) << bomb;
+    // A picture beside a document, packed: 24 MB of blanks behind a header.
+    std::string picture = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n";
+    picture.append(size_t(24) << 20, ' ');
+    std::ofstream(dir_->File("pic.eps.gz"), std::ios::binary) << testsupport::Gzip(picture);
+    picture.clear();
+    ASSERT_NO_FATAL_FAILURE(testsupport::RunTex(dir_->Path(), "\\special{psfile=pic.eps.gz}A picture.\\bye\n", "withpic"));
+    LoopbackServer server([&](const LoopbackServer::Request& q, LoopbackServer::Reply& r) {
+        if (q.target == "/endless.dvi") {
+            // No length; at most 64 MB, far beyond the bound, unless the
+            // viewer hangs up first.
+            if (!r.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + preamble)) return;
+            for (int i = 0; i < 64 && r.Send(nops); ++i) {
+            }
+        } else if (q.target == "/encoded.dvi") {
+            r.Respond(200, bomb, {"Content-Encoding: gzip"});
+        }
+    });
+    const fs::path tmp = dir_->Path() / "tmp";
+    const struct {
+        const char* what;
+        std::string address;
+        bool local;
+        bool document;  // the document's own data passes the bound, else a side file's
+    } cases[] = {
+        {"an endless body", server.Url("/endless.dvi"), false, true},
+        {"a gzip bomb on disk", dir_->File("bomb.dvi.gz"), true, true},
+        {"a gzip bomb sent with Content-Encoding: gzip", server.Url("/encoded.dvi"), false, true},
+        {"a gzip bomb as a picture beside the document", dir_->File("withpic.dvi"), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        const uint64_t before = FolderBytes(tmp);
+        Shown& s = Show(c.address, c.local);
+        // The document stays open: its temporary file is still there, filled
+        // up to the bound and not beyond; the picture's partial copy is gone.
+        const uint64_t grown = FolderBytes(tmp) - before;
+        if (c.document) {
+            EXPECT_GT(grown, uint64_t(kBoundMb - 1) << 20);
+        }
+        EXPECT_LE(grown, uint64_t(kBoundMb) << 20);
+        // One message box tells (others may be earlier documents' closing words).
+        std::vector<std::string> told;
+        for (const std::string& m : messages)
+            if (m.find("TempLimitMB") != std::string::npos) told.push_back(m);
+        ASSERT_EQ(told.size(), 1u);
+        const std::string& m = told[0];
+        EXPECT_NE(m.find(c.local ? c.address : c.address.substr(c.address.rfind('/') + 1)), std::string::npos) << m;
+        EXPECT_NE(m.find(std::to_string(kBoundMb) + " MB"), std::string::npos) << m;
+        if (c.document) {
+            EXPECT_EQ(s.view->GetStatusText().str().find("Retrieving"), std::string::npos);
+        } else {
+            EXPECT_TRUE(Drawn(s)) << "the page shows without its picture";
+        }
+    }
+    app_->WriteProfileInt(CVrViewerAppBase::kAppProfile, "Settings", "TempLimitMB", CVrViewerDoc::kDefaultTempLimitMb);
 }
 
 }  // namespace

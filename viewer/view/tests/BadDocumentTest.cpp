@@ -61,6 +61,26 @@ void WriteDvi(const fs::path& p, const std::function<void(VrDviWriter&)>& fontDe
     ASSERT_TRUE(w.WriteGood());
 }
 
+// A DVI file of preamble and postamble only, the postamble claiming
+// `claimed` pages.
+void WriteNoPages(const fs::path& p, int claimed) {
+    {
+        VrDviWriter w;
+        w.open(p.c_str());
+        w.WritePreamble(473628672, 25400000, 1000, nullptr);
+        w.WritePostamble(1, 1000000, 1000000);
+        w.WritePostPostamble();
+        ASSERT_TRUE(w.WriteGood());
+    }
+    std::string bytes = ReadAll(p);
+    ASSERT_GT(bytes.size(), 15u);
+    const size_t total = 15 + size_t(uint8_t(bytes[14])) + 27;  // post's last field
+    ASSERT_LT(total + 1, bytes.size());
+    bytes[total] = char(claimed >> 8);
+    bytes[total + 1] = char(claimed & 0xFF);
+    WriteAll(p, bytes);
+}
+
 class BadDocument : public ViewFixture {
 protected:
     static void SetUpTestSuite() { SetUpDocuments(nullptr); }
@@ -127,6 +147,8 @@ TEST_F(BadDocument, EachEndsWithTheWorkerDoneAnErrorToldAndTheViewResponding) {
     WriteAll(d / "garbage.dvi.gz", gz);
     static const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0";
     WriteAll(d / "picture.dvi", std::string(png, sizeof png - 1));
+    WriteNoPages(d / "nopages.dvi", 0);
+    WriteNoPages(d / "nopages-claimed.dvi", 65535);
 
     struct Case {
         const char* file;
@@ -136,12 +158,17 @@ TEST_F(BadDocument, EachEndsWithTheWorkerDoneAnErrorToldAndTheViewResponding) {
         {"empty.dvi", true, -1},     {"three.dvi", true, -1},      {"half.dvi", true, -1},
         {"badid.dvi", true, -1},     {"nofont.dvi", false, 2},     {"underflow.dvi", true, 2},
         {"garbage.dvi.gz", true, -1}, {"picture.dvi", true, -1},
+        {"nopages.dvi", true, 0},    {"nopages-claimed.dvi", true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         messages.clear();
         OpenView();
         ASSERT_TRUE(doc->OnOpenDocument((d / c.file).c_str()));
+        if (c.pages == 0) {
+            // No page will come: told soon, and the view stops waiting.
+            EXPECT_TRUE(PumpUntil([&] { return !messages.empty(); }, 5000)) << "no message";
+        }
         ASSERT_TRUE(PumpUntil([&] { return doc->WaitWorker(0); })) << "worker hangs";
         ASSERT_TRUE(PumpUntilQueuedRan());
         // Paint, turn the page, paint again; drawing stops by itself.
@@ -158,6 +185,11 @@ TEST_F(BadDocument, EachEndsWithTheWorkerDoneAnErrorToldAndTheViewResponding) {
         EXPECT_EQ(!told.empty(), c.errorDue) << told;
         if (c.pages >= 0) {
             EXPECT_EQ(view->GetPageCount(), c.pages);
+        }
+        if (c.pages == 0) {
+            EXPECT_NE(view->GetStatusText().str(), "Retrieving...");
+        }
+        if (c.pages > 0) {
             ViewStatus vs;
             view->GetViewStatus(vs);
             EXPECT_EQ(vs.page, 1);
