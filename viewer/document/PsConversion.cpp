@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <climits>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "platform/ghostscript/GSChildJob.h"
 #include "platform/ghostscript/GSJobArgs.h"
@@ -75,6 +77,26 @@ private:
     const PsPagesConverted& m_converted;
     Clock::time_point m_pageStart = Clock::now();
 };
+
+// A job that only the stop flag ends.
+class StoppableOutputter : public PsInfoOutputter {
+public:
+    using PsInfoOutputter::PsInfoOutputter;
+    int IsDone(GS*) override { return Stopped(); }
+};
+
+// True when the file holds the text anywhere.
+bool FileHas(const char* path, std::string_view text) {
+    std::ifstream in(path, std::ios::binary);
+    std::string window;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        window.append(buf, size_t(in.gcount()));
+        if (window.find(text) != std::string::npos) return true;
+        window.erase(0, window.size() - std::min(window.size(), text.size() - 1));
+    }
+    return false;
+}
 
 // Ghostscript's messages, for a failure.
 std::string Messages(const ConversionOutputter& out, const GSChildJob::Result& r) {
@@ -177,8 +199,10 @@ PsJobResult ConvertPostScriptToPdf(const char* psFile, const char* pdfFile, cons
     // PostScript is a program that may never end: it runs in a child
     // process, fed in pieces, and a stop ends its input there.
     ConversionOutputter out(stop, folder.Path(), converted);
+    const auto started = std::chrono::steady_clock::now();
     const GSChildJob::Result r =
         GSChildJob::StreamFile(GetGS(), PdfWriteJobArgs(pattern.c_str()), psFile, &out, INT_MAX);
+    const auto took = std::chrono::steady_clock::now() - started;
     if (out.Stopped() || r.end == GSChildJob::End::Stopped) return PsJobResult::Stopped;
     const bool ranToItsEnd = !out.m_cut && r.end == GSChildJob::End::Done;
     out.Scan(ranToItsEnd);
@@ -195,6 +219,18 @@ PsJobResult ConvertPostScriptToPdf(const char* psFile, const char* pdfFile, cons
         return fail("The PostScript document has no pages.\n" + Messages(out, r));
     }
     if (pages == 0) return fail(why);
+    // Links and destinations between pages (pdfmark) are lost when the pages
+    // are written apart: a document that has them is converted again in one
+    // piece, its pages known to end by now.
+    if (why.empty() && FileHas(psFile, "pdfmark")) {
+        StoppableOutputter whole(stop);
+        const long long limit =
+            std::chrono::duration_cast<std::chrono::milliseconds>(took).count() * 4 + kPsConversionPageTimeLimitMs;
+        const GSChildJob::Result w = GSChildJob::StreamFile(GetGS(), PdfWriteJobArgs(pdfFile), psFile, &whole,
+                                                            int(std::min<long long>(limit, INT_MAX)));
+        if (whole.Stopped() || w.end == GSChildJob::End::Stopped) return PsJobResult::Stopped;
+        if (w.end == GSChildJob::End::Done) return PsJobResult::Done;
+    }
     std::string messages;
     if (!JoinPages(out.m_files, pdfFile, &messages))
         return fail("Ghostscript could not join the converted pages into one document.\n" + messages);

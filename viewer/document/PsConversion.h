@@ -62,7 +62,9 @@ using PsPagesConverted = std::function<void(const std::vector<std::string>& file
 // page: each page is written to a PDF file of its own in pageFolder (the
 // caller keeps the folder while it shows them; a folder of the conversion's
 // own when none is given), handed to `converted` as soon as it is done, and
-// the pages are joined into pdfFile at the end. Each page has
+// the pages are joined into pdfFile at the end (a document with links
+// between its pages, pdfmark, is converted once more in one piece, which
+// keeps them). Each page has
 // kPsConversionPageTimeLimitMs. On Failed and Cut *error (when given) says
 // why, naming the page; on Cut pdfFile holds the pages before it. A stopped
 // or failed conversion leaves pdfFile as the caller made it (the caller

@@ -18,6 +18,7 @@
 #include "platform/ghostscript/GSChildJob.h"
 #include "platform/sys/TempFiles.h"
 #include "testsupport/TestTools.h"
+#include "viewer/document/PdfLinks.h"
 #include "viewer/document/PsConversion.h"
 
 namespace fs = std::filesystem;
@@ -213,6 +214,27 @@ TEST_F(PsJobs, PagesArriveOneByOneAndAFailingPageEndsTheConversionAfterThePagesB
         EXPECT_EQ(CountPdfPages(pdf.c_str(), nullptr, &count), PsJobResult::Done);
         EXPECT_EQ(count, c.pages) << c.name;
     }
+}
+
+// A link from page 1 to page 2 (pdfmark) still leads there in the PDF.
+TEST_F(PsJobs, LinksBetweenPagesAreKept) {
+    const std::string ps = dir.File("link.tmp"), pdf = dir.File("link-out.tmp");
+    Write(ps, "%!PS\n/pdfmark where {pop} {userdict /pdfmark /cleartomark load put} ifelse\n"
+              "[ /Rect [72 700 200 720] /Border [0 0 0] /Page 2 /View [/Fit] /Subtype /Link /ANN pdfmark\n"
+              "72 700 128 20 rectfill showpage\n72 500 128 20 rectfill showpage\n");
+    std::string why;
+    ASSERT_EQ(ConvertPostScriptToPdf(ps.c_str(), pdf.c_str(), nullptr, &why), PsJobResult::Done) << why;
+    std::vector<LinkRecord> links;
+    std::vector<PdfObjectRecord> objects;
+    std::vector<PdfNameRecord> names;
+    std::vector<PdfDestRecord> dests;
+    ASSERT_EQ(ScanPdfLinks(pdf.c_str(), &links, &objects, &names, &dests), 1);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].page, 1);
+    EXPECT_EQ(links[0].target, 2);
+    int count = 0;
+    EXPECT_EQ(CountPdfPages(pdf.c_str(), nullptr, &count), PsJobResult::Done);
+    EXPECT_EQ(count, 2);
 }
 
 TEST_F(PsJobs, AnEndlessDocumentEndsOnAStop) {
