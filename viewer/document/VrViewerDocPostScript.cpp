@@ -86,7 +86,18 @@ int CVrViewerDoc::RunPostScriptJobs() {
                                                      &why, pageFolder.get(), converted);
         if (r != PsJobResult::Done && r != PsJobResult::Cut) {
             ::unlink(pdf.path.c_str());
-            if (r == PsJobResult::Stopped) return -1;
+            if (r == PsJobResult::Stopped) {
+                // A stopped conversion leaves nothing: the pages shown go too.
+                if (shown) {
+                    {
+                        MutexLock lock(m_nameLock);
+                        m_psPageFiles.clear();
+                    }
+                    m_psPageFolder.reset();
+                    PostView("SetPageCount 0", [](CDocumentView* v) { v->SetPageCount(0); });
+                }
+                return -1;
+            }
             ReportPostScriptFailure(why);
             return 0;
         }
