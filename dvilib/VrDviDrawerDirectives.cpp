@@ -253,7 +253,8 @@ public:
         if (!ps) return;
         const int* bb = ps->bb;
         const int rwi = ps->rwi, rhi = ps->rhi;
-        double hscale = ps->hscale, vscale = ps->vscale;
+        // hscale and vscale are percentages, as dvips reads them.
+        double hscale = ps->hscale * 0.01, vscale = ps->vscale * 0.01;
         bool hset = ps->hset, vset = ps->vset;
         const bool boxSet = ps->bbset[0] && ps->bbset[1] && ps->bbset[2] && ps->bbset[3];
         if (!hset && !vset && boxSet) {

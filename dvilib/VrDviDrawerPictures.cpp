@@ -39,6 +39,8 @@ constexpr double kDviPerPoint = 65781.76;
 constexpr int kNoBox = -1000000;
 // Largest picture file read whole into memory.
 constexpr int kMaxPictureFile = 256 << 20;
+// Largest EPS rendering, in pixels: a whole page at 600 dpi fits.
+constexpr double kMaxEpsPixels = 40e6;
 
 // How long an EPS picture may take.
 std::atomic<int> g_pictureTimeLimitMs{20000};
@@ -83,6 +85,68 @@ bool ParseBoundingBox(const char* p, int box[4]) {
         p = end;
     }
     return true;
+}
+
+uint32_t Be32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// The size in pixels a picture file's header claims (JPEG 2, GIF 3, PNG 4,
+// BMP 5); false when the bytes at hand do not say.
+bool ClaimedSize(int type, const unsigned char* b, size_t n, int64_t* w, int64_t* h) {
+    switch (type) {
+    case 2:  // the first frame header (SOFn) among the markers
+        for (size_t at = 2; at + 9 <= n && b[at] == 0xFF;) {
+            const unsigned char m = b[at + 1];
+            if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+                *h = b[at + 5] << 8 | b[at + 6];
+                *w = b[at + 7] << 8 | b[at + 8];
+                return true;
+            }
+            at += 2 + size_t(b[at + 2] << 8 | b[at + 3]);
+        }
+        return false;
+    case 3:  // the logical screen
+        if (n < 10) return false;
+        *w = b[6] | b[7] << 8;
+        *h = b[8] | b[9] << 8;
+        return true;
+    case 4:  // IHDR
+        if (n < 24) return false;
+        *w = Be32(b + 16);
+        *h = Be32(b + 20);
+        return true;
+    case 5:  // the DIB header after the file header
+        if (n >= 26 && Le32(b + 14) >= 40) {
+            *w = int32_t(Le32(b + 18));
+            *h = int32_t(Le32(b + 22));
+            *h = *h < 0 ? -*h : *h;
+            return true;
+        }
+        if (n >= 22 && Le32(b + 14) == 12) {
+            *w = b[18] | b[19] << 8;
+            *h = b[20] | b[21] << 8;
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+std::string TooLarge(const std::string& name, int64_t w, int64_t h) {
+    return "The picture " + name + " was not drawn: at " + std::to_string(w) + " x " + std::to_string(h) +
+           " pixels it is too large.";
+}
+
+// Why a picture file was not drawn: refused for the size its header
+// claims, or a file that ends early or is damaged.
+std::string PictureFailure(const std::string& name, int type, const unsigned char* b, size_t n) {
+    int64_t w = 0, h = 0;
+    if (b && ClaimedSize(type, b, n, &w, &h) &&
+        (w > kMaxPictureSide || h > kMaxPictureSide || w * h * 4 > kMaxPictureDibBytes))
+        return TooLarge(name, w, h);
+    return "The picture " + name + " was not drawn: its file is cut short or damaged.";
 }
 
 } // namespace
@@ -141,6 +205,11 @@ int VrDviDrawer::DrawPictureImpl(PictInfo* p, unsigned long rop) {
             Y = p->anchor ? p->y : ClampInt(double(p->y) - h);
         }
     };
+    // A picture file that cannot be drawn is told, naming the file.
+    auto failed = [&](const unsigned char* bytes, size_t n) {
+        OnPictureMessage(p, PictureFailure(p->fileName.c_str(), p->type, bytes, n));
+        return 0;
+    };
     auto finish = [&](int result) {
         if (result) {
             if (p->link) p->link->AddRect(X, Y, W, H);
@@ -194,7 +263,7 @@ int VrDviDrawer::DrawPictureImpl(PictInfo* p, unsigned long rop) {
             ok = 0;
         }
         ClosePictFileStream(p, std::move(s));
-        if (!ok) return 0;
+        if (!ok) return failed(nullptr, 0);
         const double w0 = double(mf.GetRight() - mf.GetLeft()) / mf.GetUnitsPerInch() * kDviPerInch;
         const double h0 = double(mf.GetBottom() - mf.GetTop()) / mf.GetUnitsPerInch() * kDviPerInch;
         place(width(std::fabs(w0)), height(std::fabs(h0)));
@@ -218,26 +287,27 @@ int VrDviDrawer::DrawPictureImpl(PictInfo* p, unsigned long rop) {
         std::vector<unsigned char> bytes;
         const bool read = s->good() && ReadAll(*s, bytes, size);
         ClosePictFileStream(p, std::move(s));
-        if (!read) return 0;
+        if (!read) return failed(nullptr, 0);
         if (p->type == vrspecial::kBmp) {
             // BMP: a 14-byte file header, then the DIB header; the bits at
             // the file header's offset.
-            if (bytes.size() < 18 || bytes[0] != 'B' || bytes[1] != 'M') return 0;
+            if (bytes.size() < 18 || bytes[0] != 'B' || bytes[1] != 'M') return failed(nullptr, 0);
             const uint32_t offset = Le32(&bytes[10]);
-            if (offset < 14 || offset > bytes.size()) return 0;
+            if (offset < 14 || offset > bytes.size()) return failed(bytes.data(), bytes.size());
             DibView view;
-            if (!view.Parse(&bytes[14], offset - 14, bytes.data() + offset, bytes.size() - offset)) return 0;
+            if (!view.Parse(&bytes[14], offset - 14, bytes.data() + offset, bytes.size() - offset))
+                return failed(bytes.data(), bytes.size());
             const double w0 = view.Width() / 3780.0 * kDviPerMetre, h0 = view.Height() / 3780.0 * kDviPerMetre;
             return finish(drawDib(&bytes[14], offset - 14, bytes.data() + offset, bytes.size() - offset, w0, h0,
                                   view.Width(), view.Height()));
         }
         const int n = p->type == vrspecial::kJpeg ? check_dib_size(bytes.data(), int(bytes.size()))
                                    : check_gif_size(bytes.data(), int(bytes.size()));
-        if (n < 1) return 0;
+        if (n < 1) return failed(bytes.data(), bytes.size());
         std::vector<unsigned char> dib(size_t(n) + 100);
         const int got = p->type == vrspecial::kJpeg ? Jpg2Dib(bytes.data(), int(bytes.size()), dib.data(), n)
                                      : Gif2Dib(bytes.data(), int(bytes.size()), dib.data(), n);
-        if (got < 1) return 0;
+        if (got < 1) return failed(bytes.data(), bytes.size());
         dib.resize(size_t(std::min(got, n)));
         bytes.clear();
         return finish(drawPacked(dib));
@@ -245,10 +315,15 @@ int VrDviDrawer::DrawPictureImpl(PictInfo* p, unsigned long rop) {
     case vrspecial::kPng: {
         auto s = OpenPictFileStream(p, nullptr);
         if (!s) return 0;
+        // The header, for a refusal's message.
+        unsigned char head[24];
+        const size_t headBytes = s->good() ? size_t(s->read(reinterpret_cast<char*>(head), sizeof head).gcount()) : 0;
+        s->clear();
+        s->seekg(0);
         std::vector<uint8_t> dib;
         const bool ok = s->good() && PngToDib(*s, dib);
         ClosePictFileStream(p, std::move(s));
-        if (!ok) return 0;
+        if (!ok) return failed(head, headBytes);
         return finish(drawPacked(dib));
     }
     default:
@@ -276,7 +351,8 @@ int VrDviDrawer::DrawEps(PictInfo* p, int& X, int& Y, int& W, int& H) {
     }
 
     int box[4];
-    if (p->box[0] != kNoBox || p->box[1] != kNoBox || p->box[2] != kNoBox || p->box[3] != kNoBox) {
+    const bool boxGiven = p->box[0] != kNoBox || p->box[1] != kNoBox || p->box[2] != kNoBox || p->box[3] != kNoBox;
+    if (boxGiven) {
         std::memcpy(box, p->box, sizeof box);
     } else {
         box[0] = box[1] = 0, box[2] = box[3] = 72;
@@ -314,13 +390,22 @@ int VrDviDrawer::DrawEps(PictInfo* p, int& X, int& Y, int& W, int& H) {
     const int R = CeilInt(Trunc(box[2] * sx * kDviPerPoint) * hFactor_);
     const int B = CeilInt(Trunc(box[1] * sy * kDviPerPoint) * vFactor_);
     const int T = CeilInt(Trunc(box[3] * sy * kDviPerPoint) * vFactor_);
-    X = p->inchUnits ? grw(p->x) : p->x;
-    const int y = p->inchUnits ? grw(p->y) : p->y;
+    // A psfile special without a box puts the file's origin at its point, as
+    // dvips does: the box lies as far from it as the file says.
+    const bool fileOrigin = !p->anchor && !boxGiven;
+    X = ClampInt(double(p->inchUnits ? grw(p->x) : p->x) + (fileOrigin ? L : 0));
+    const int y = ClampInt(double(p->inchUnits ? grw(p->y) : p->y) - (fileOrigin ? B : 0));
     const int bottom = p->anchor ? ClampInt(double(y) + (double(T) - B)) : y;
     Y = ClampInt(double(bottom) - (double(T) - B));
     W = ClampInt(double(R) - L + 1);
     H = ClampInt(double(T) - B + 1);
 
+    // The job renders at the size the picture is drawn at; one larger than
+    // any page is refused.
+    if (double(R) - L > 0 && double(T) - B > 0 && (double(R) - L) * (double(T) - B) > kMaxEpsPixels) {
+        OnPictureMessage(p, TooLarge(p->fileName.c_str(), int64_t(R) - L, int64_t(T) - B));
+        return 1;
+    }
     EpsPictureOutputter out(dc_, refDC_ ? refDC_ : dc_, X, bottom, gsBitsPerPixel_, palette_.get());
     const int xRes = CeilInt(Trunc(sx * kDviPerInch) * hFactor_);
     const int yRes = CeilInt(Trunc(sy * kDviPerInch) * vFactor_);

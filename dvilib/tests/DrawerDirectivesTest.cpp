@@ -213,7 +213,7 @@ TEST(DrawerSpecials, PicturesByNameGoOnTheList) {
         {"psfile rwi", {"psfile=fig.eps llx=0 lly=0 urx=100 ury=50 rwi=1000"}, 1, 0, 0, 0, 1, 1, {0, 0, 100, 50}},
         {"psfile rwi and rhi", {"psfile=\"fig.eps\" llx=0 lly=0 urx=100 ury=50 rwi=500 rhi=1000"}, 1, 0, 0, 0, 0.5, 2, {0, 0, 100, 50}},
         {"psfile rhi", {"psfile=fig.eps llx=0 lly=0 urx=100 ury=50 rhi=250"}, 1, 0, 0, 0, 0.5, 0.5, {0, 0, 100, 50}},
-        {"psfile vscale", {"psfile=fig.eps vscale=2"}, 1, 0, 0, 0, 1, 2, {none, none, none, none}},
+        {"psfile vscale", {"psfile=fig.eps vscale=200"}, 1, 0, 0, 0, 1, 2, {none, none, none, none}},
         {"psfile offsets", {"psfile=fig.eps hoffset=72 voffset=-36 hsize=9 clip"}, 1, 0, 96, -48, 1, 1, {none, none, none, none}},
         {"psfile box of no width", {"psfile=fig.eps llx=10 lly=0 urx=10 ury=50 rwi=1000"}, 1, 0, 0, 0, 1, 1, {10, 0, 10, 50}},
         {"psfile part of a box", {"psfile=fig.eps llx=0 lly=0 urx=100 rwi=1000"}, 1, 0, 0, 0, 1, 1, {none, none, none, none}},

@@ -147,7 +147,7 @@ TEST_F(Pictures, ScalesAndBottomLeftAnchor) {
     Save(files.File("p.bmp"), MakeBmp(40, 20, kRed));
     Bytes b;
     MoveTo(b, 10, 100).Special("graphics: 0pt 0pt 10pt 10pt 20pt 5pt BMP " + files.File("p.bmp"));
-    b.Special("psfile=" + files.File("p.bmp") + " hscale=0.5 vscale=2");  // an EPS picture that is no EPS
+    b.Special("psfile=" + files.File("p.bmp") + " hscale=50 vscale=200");  // an EPS picture that is no EPS
     SpecialPage page(b);
     ASSERT_EQ(page.Draw(), 1);
     auto& list = page.drawer.GetPictList();
@@ -379,6 +379,33 @@ TEST_F(Pictures, EpsThroughGhostscript) {
         EXPECT_NEAR(ink.Height(), 24, 2);
         EXPECT_EQ(PixelAt(page.Dc(), kOX + 34, kOY + 98), RGB(255, 255, 0));
     }
+    {
+        // psfile without a box: the file's origin at the point, as dvips
+        // puts it, and the scales in percent. The box lies half an inch right
+        // of the point and a quarter inch above it, at its own size.
+        SaveText(files.File("offset.eps"), "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 36 18 108 54\n"
+                                           "0 0 1 setrgbcolor 36 18 72 36 rectfill\n");
+        struct Case {
+            const char* scales;
+            int left, bottom, width, height;  // pixels at 96 dpi from the point
+        } cases[] = {
+            {" hscale=100 vscale=100", 48, -24, 96, 48},
+            {"", 48, -24, 96, 48},
+            {" hscale=50 vscale=200", 24, -48, 48, 96},
+        };
+        for (const Case& c : cases) {
+            Bytes b;
+            MoveTo(b, 10, 200).Special("psfile=\"" + files.File("offset.eps") + "\"" + c.scales);
+            SpecialPage page(b);
+            ASSERT_EQ(page.Draw(), 1);
+            page.drawer.DrawAllPictures();
+            const InkBox ink = InkOf(page.Dc());
+            EXPECT_NEAR(ink.left, kOX + 10 + c.left, 1) << c.scales;
+            EXPECT_NEAR(ink.bottom, kOY + 200 + c.bottom, 1) << c.scales;
+            EXPECT_NEAR(ink.Width(), c.width, 2) << c.scales;
+            EXPECT_NEAR(ink.Height(), c.height, 2) << c.scales;
+        }
+    }
 }
 
 TEST_F(Pictures, EpsRenderingsAreKept) {
@@ -416,8 +443,8 @@ TEST_F(Pictures, EpsRenderingsAreKept) {
     EXPECT_EQ(again.ink.Height(), first.ink.Height());
     EXPECT_EQ(again.centre, kBlue);
     // Another size is another rendering, then kept as well.
-    EXPECT_EQ(draw(" hscale=2 vscale=2").jobs, 1u);
-    const Drawn twice = draw(" hscale=2 vscale=2");
+    EXPECT_EQ(draw(" hscale=200 vscale=200").jobs, 1u);
+    const Drawn twice = draw(" hscale=200 vscale=200");
     EXPECT_EQ(twice.jobs, 0u);
     EXPECT_NEAR(twice.ink.Width(), 192, 3);
     // A changed file is rendered again, even at the same size and length.

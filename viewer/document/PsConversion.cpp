@@ -1,17 +1,22 @@
 #include "viewer/document/PsConversion.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "platform/ghostscript/GSChildJob.h"
 #include "platform/ghostscript/GSJobArgs.h"
 
 namespace {
 
-// How long a conversion may take.
-constexpr int kConversionTimeLimitMs = 10 * 60 * 1000;
+// How long joining the converted pages may take.
+constexpr int kJoinTimeLimitMs = 10 * 60 * 1000;
 constexpr size_t kLongestLine = 4096;
 constexpr size_t kKeptMessages = 2048;
 
@@ -20,19 +25,96 @@ constexpr size_t kKeptMessages = 2048;
 constexpr const char kCountOperation[] =
     "(r) file runpdfbegin (Processing pages 1 through ) print pdfpagecount =only (.\\n) print flush runpdfend";
 
-// The converter's outputter: the page-count parser, and the job's text kept
-// for an error message.
+std::string PageFile(const std::string& folder, int page) { return folder + "/p" + std::to_string(page) + ".pdf"; }
+
+// The converter's outputter: the job's text kept for an error message, and
+// the pages the converter has finished. Page n is written to its own file,
+// which the converter closes before it opens the file of page n + 1: a page
+// is done once the next page's file exists, or the job has ended. A page
+// that takes longer than the limit ends the job.
 class ConversionOutputter : public PsInfoOutputter {
 public:
-    using PsInfoOutputter::PsInfoOutputter;
+    ConversionOutputter(const std::atomic<int>* stop, std::string folder, const PsPagesConverted& converted)
+        : PsInfoOutputter(stop), m_folder(std::move(folder)), m_converted(converted) {}
+
     void OnText(GS* gs, const char* text, int length) override {
         PsInfoOutputter::OnText(gs, text, length);
         if (m_messages.size() < kKeptMessages) m_messages.append(text, size_t(length));
     }
-    // Only the stop flag ends a conversion.
-    int IsDone(GS*) override { return Stopped(); }
+    // The stop flag, or a page that does not end, ends a conversion.
+    int IsDone(GS*) override {
+        if (Stopped()) return 1;
+        Scan(false);
+        if (!m_cut && Clock::now() - m_pageStart > std::chrono::milliseconds(kPsConversionPageTimeLimitMs))
+            m_cut = true;
+        return m_cut ? 1 : 0;
+    }
+    // Takes the pages finished so far; at the end of a job that ran to its
+    // end, the last page too.
+    void Scan(bool ended) {
+        const size_t before = m_files.size();
+        struct stat st;
+        for (;;) {
+            const std::string next = PageFile(m_folder, int(m_files.size()) + 2);
+            const std::string file = PageFile(m_folder, int(m_files.size()) + 1);
+            const bool nextStarted = stat(next.c_str(), &st) == 0;
+            if (!nextStarted && !(ended && stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0))
+                break;
+            m_files.push_back(file);
+            m_pageStart = Clock::now();
+            if (!nextStarted) break;
+        }
+        if (m_files.size() != before && m_converted) m_converted(m_files);
+    }
+
     std::string m_messages;
+    std::vector<std::string> m_files;  // of the pages done
+    bool m_cut = false;                // a page did not end in time
+
+private:
+    using Clock = std::chrono::steady_clock;
+    std::string m_folder;
+    const PsPagesConverted& m_converted;
+    Clock::time_point m_pageStart = Clock::now();
 };
+
+// A job that only the stop flag ends.
+class StoppableOutputter : public PsInfoOutputter {
+public:
+    using PsInfoOutputter::PsInfoOutputter;
+    int IsDone(GS*) override { return Stopped(); }
+};
+
+// True when the file holds the text anywhere.
+bool FileHas(const char* path, std::string_view text) {
+    std::ifstream in(path, std::ios::binary);
+    std::string window;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        window.append(buf, size_t(in.gcount()));
+        if (window.find(text) != std::string::npos) return true;
+        window.erase(0, window.size() - std::min(window.size(), text.size() - 1));
+    }
+    return false;
+}
+
+// Ghostscript's messages, for a failure.
+std::string Messages(const ConversionOutputter& out, const GSChildJob::Result& r) {
+    return out.m_messages.empty() ? r.text : out.m_messages;
+}
+
+// One PDF of the given one-page PDFs, in order.
+bool JoinPages(const std::vector<std::string>& files, const char* pdfFile, std::string* messages) {
+    std::vector<String8> args = PdfWriteJobArgs(pdfFile);
+    // Quiet before the first file: the job writes nothing but its output.
+    args.emplace_back("-dQUIET");
+    args.emplace_back("-sstdout=%stderr");
+    for (size_t i = 0; i + 1 < files.size(); ++i) args.emplace_back(files[i].c_str());
+    GS::PageOutputter out;
+    const GSChildJob::Result r = GSChildJob::RunFile(GetGS(), args, files.back().c_str(), &out, kJoinTimeLimitMs);
+    if (r.end != GSChildJob::End::Done) *messages = r.text;
+    return r.end == GSChildJob::End::Done;
+}
 
 }  // namespace
 
@@ -98,26 +180,63 @@ std::vector<String8> PageCountJobArgs(const char* libPath) {
 }
 
 PsJobResult ConvertPostScriptToPdf(const char* psFile, const char* pdfFile, const std::atomic<int>* stop,
-                                   std::string* error) {
+                                   std::string* error, const GSJobFolder* pageFolder,
+                                   const PsPagesConverted& converted) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return PsJobResult::Failed;
     };
     if (!std::ifstream(psFile ? psFile : "", std::ios::binary)) return fail("The PostScript file cannot be read.");
     if (stop && stop->load()) return PsJobResult::Stopped;
+    GSJobFolder ownFolder;
+    const GSJobFolder& folder = pageFolder ? *pageFolder : ownFolder;
+    if (folder.Path().empty()) return fail("No temporary folder could be made for the converted pages.");
+    // The converter writes each page to a file of its own: "%d" in the name
+    // numbers them from 1 ("%%" is a percent sign of the folder's name).
+    std::string pattern;
+    for (const char c : folder.Path()) pattern += c == '%' ? std::string("%%") : std::string(1, c);
+    pattern += "/p%d.pdf";
     // PostScript is a program that may never end: it runs in a child
     // process, fed in pieces, and a stop ends its input there.
-    ConversionOutputter out(stop);
-    const GSChildJob::Result r = GSChildJob::StreamFile(GetGS(), PdfWriteJobArgs(pdfFile), psFile, &out,
-                                                        kConversionTimeLimitMs);
+    ConversionOutputter out(stop, folder.Path(), converted);
+    const auto started = std::chrono::steady_clock::now();
+    const GSChildJob::Result r =
+        GSChildJob::StreamFile(GetGS(), PdfWriteJobArgs(pattern.c_str()), psFile, &out, INT_MAX);
+    const auto took = std::chrono::steady_clock::now() - started;
     if (out.Stopped() || r.end == GSChildJob::End::Stopped) return PsJobResult::Stopped;
-    if (r.end == GSChildJob::End::TimedOut)
-        return fail("Ghostscript did not finish converting the PostScript document within " +
-                    std::to_string(kConversionTimeLimitMs / 60000) + " minutes.\n" + out.m_messages);
-    if (r.end != GSChildJob::End::Done)
-        return fail("Ghostscript could not convert the PostScript document.\n" +
-                    (out.m_messages.empty() ? r.text : out.m_messages));
-    return PsJobResult::Done;
+    const bool ranToItsEnd = !out.m_cut && r.end == GSChildJob::End::Done;
+    out.Scan(ranToItsEnd);
+    const int pages = int(out.m_files.size());
+    const std::string page = std::to_string(pages + 1);
+    std::string why;
+    if (out.m_cut) {
+        why = "Page " + page + " of the PostScript document did not end within " +
+              std::to_string(kPsConversionPageTimeLimitMs / 1000) + " seconds.";
+    } else if (r.end != GSChildJob::End::Done) {
+        why = "Ghostscript could not convert page " + page + " of the PostScript document.\n" + Messages(out, r);
+        if (pages == 0) why = "Ghostscript could not convert the PostScript document.\n" + Messages(out, r);
+    } else if (pages == 0) {
+        return fail("The PostScript document has no pages.\n" + Messages(out, r));
+    }
+    if (pages == 0) return fail(why);
+    // Links and destinations between pages (pdfmark) are lost when the pages
+    // are written apart: a document that has them is converted again in one
+    // piece, its pages known to end by now.
+    if (why.empty() && FileHas(psFile, "pdfmark")) {
+        StoppableOutputter whole(stop);
+        const long long limit =
+            std::chrono::duration_cast<std::chrono::milliseconds>(took).count() * 4 + kPsConversionPageTimeLimitMs;
+        const GSChildJob::Result w = GSChildJob::StreamFile(GetGS(), PdfWriteJobArgs(pdfFile), psFile, &whole,
+                                                            int(std::min<long long>(limit, INT_MAX)));
+        if (whole.Stopped() || w.end == GSChildJob::End::Stopped) return PsJobResult::Stopped;
+        if (w.end == GSChildJob::End::Done) return PsJobResult::Done;
+    }
+    std::string messages;
+    if (!JoinPages(out.m_files, pdfFile, &messages))
+        return fail("Ghostscript could not join the converted pages into one document.\n" + messages);
+    if (why.empty()) return PsJobResult::Done;
+    if (error) *error = why;
+    return PsJobResult::Cut;
 }
 
 PsJobResult CountPdfPages(const char* pdfFile, const std::atomic<int>* stop, int* count) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,13 +44,34 @@ int ParseThroughCount(const std::string& line);
 std::vector<String8> PdfWriteJobArgs(const char* outputFile);
 std::vector<String8> PageCountJobArgs(const char* libPath);
 
-enum class PsJobResult { Done, Failed, Stopped };
+class GSJobFolder;
 
-// Converts the PostScript file psFile into the PDF file pdfFile. On Failed
-// *error (when given) says why. A stopped or failed conversion leaves pdfFile
-// as the caller made it (the caller deletes it).
+// Cut: the conversion ended at a page that did not end in time or that
+// Ghostscript failed on; the pages before it were converted.
+enum class PsJobResult { Done, Failed, Stopped, Cut };
+
+// How long one page of a conversion may take.
+constexpr int kPsConversionPageTimeLimitMs = 20000;
+
+// Called on the converting thread whenever more pages are converted, with
+// the files of all the pages converted so far: page n in files[n - 1], each
+// a PDF of that page alone.
+using PsPagesConverted = std::function<void(const std::vector<std::string>& files)>;
+
+// Converts the PostScript file psFile into the PDF file pdfFile, page by
+// page: each page is written to a PDF file of its own in pageFolder (the
+// caller keeps the folder while it shows them; a folder of the conversion's
+// own when none is given), handed to `converted` as soon as it is done, and
+// the pages are joined into pdfFile at the end (a document with links
+// between its pages, pdfmark, is converted once more in one piece, which
+// keeps them). Each page has
+// kPsConversionPageTimeLimitMs. On Failed and Cut *error (when given) says
+// why, naming the page; on Cut pdfFile holds the pages before it. A stopped
+// or failed conversion leaves pdfFile as the caller made it (the caller
+// deletes it).
 PsJobResult ConvertPostScriptToPdf(const char* psFile, const char* pdfFile, const std::atomic<int>* stop,
-                                   std::string* error);
+                                   std::string* error, const GSJobFolder* pageFolder = nullptr,
+                                   const PsPagesConverted& converted = {});
 
 // The page count of a PDF file, at least 1, in *count. Failed when no job
 // could run (the count is then 1).

@@ -147,12 +147,14 @@ void CVrViewerDoc::AppendErrorText(const char* text) {
 }
 
 void CVrViewerDoc::ReportPageProblem(const std::string& text) {
-    AppendErrorText(("\n" + text).c_str());
     std::string shown;
     {
         MutexLock lock(m_nameLock);
+        // Each problem is told once, however often its page is drawn.
+        if (!m_pageProblems.insert(text).second) return;
         shown = PersonsText(text);
     }
+    AppendErrorText(("\n" + text).c_str());
     PostView("SetFrameMessage " + shown, [shown](CDocumentView* v) { v->SetFrameMessage(shown.c_str()); });
 }
 
@@ -302,6 +304,8 @@ void CVrViewerDoc::StartWorker(bool http) {
     {
         MutexLock lock(m_nameLock);
         m_endText.clear();
+        m_pageProblems.clear();
+        m_psPageFiles.clear();
     }
     m_stopRequested.store(0);
     {

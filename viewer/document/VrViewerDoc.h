@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,7 @@
 class CFrameWnd;
 class CVrViewerAppBase;
 class CDocumentView;
+class GSJobFolder;
 
 // Timers of the main window armed by documents.
 constexpr UINT ID_ACTIVE_DOCUMENT_CHECK = 122;
@@ -150,8 +152,9 @@ public:
     String8 GetTempFileName() const;
     CString GetErrorText() const;
     void AppendErrorText(const char* text);
-    // A problem with a part of a page (a picture that was stopped): added to
-    // the error text and shown in the frame's message pane; any thread.
+    // A problem with a part of a page (a picture that was stopped, refused
+    // or cut short): added to the error text and shown in the frame's
+    // message pane, once; any thread.
     void ReportPageProblem(const std::string& text);
     // True while a worker runs (it has not yet ended).
     bool IsWorkerRunning() const { return m_worker.joinable() && !m_hThreadDone.IsSet(); }
@@ -164,6 +167,10 @@ public:
     int GetPsPageCount() const { return m_psPageCount.load(); }
     String8 GetPsTempFileName() const;
     std::shared_ptr<const std::vector<LinkRecord>> GetPdfLinks() const;
+    // The file that holds a page (from 0) of a PDF, or of PostScript made
+    // into PDF, and the page's index in that file: while the PostScript is
+    // converted, the page's own one-page file.
+    String8 GetPdfPageFile(int page, int* pageInFile) const;
 
     // Every view call the worker makes is also told here, on the UI thread,
     // as text ("SetPageCount 3").
@@ -277,6 +284,7 @@ private:
     String8 m_tempFileName GUARDED_BY(m_nameLock);
     mutable Mutex m_nameLock;
     std::string m_endText GUARDED_BY(m_nameLock);  // the last failure of the run
+    std::set<std::string> m_pageProblems GUARDED_BY(m_nameLock);  // told by ReportPageProblem
     std::string m_displayName;      // the person's file or address, set before a run
     std::ofstream m_tempStream;
     sys::FileShareLock m_tempLock;
@@ -301,6 +309,11 @@ private:
     String8 m_psTempFileName GUARDED_BY(m_nameLock);
     sys::FileShareLock m_psTempLock;
     std::shared_ptr<const std::vector<LinkRecord>> m_pdfLinks GUARDED_BY(m_nameLock);
+    // The pages converted so far (page n in m_psPageFiles[n - 1]) while a
+    // conversion runs; their folder stays while the document is open, for
+    // pages being drawn from them.
+    std::vector<std::string> m_psPageFiles GUARDED_BY(m_nameLock);
+    std::shared_ptr<GSJobFolder> m_psPageFolder;
 
     HINTERNET m_hInternet = nullptr;
     HINTERNET m_hUrl = nullptr;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/ghostscript/GSChildJob.h"
 #include "platform/sys/TempFiles.h"
 #include "viewer/document/PsConversion.h"
 #include "viewer/document/VrViewerDoc.h"
@@ -13,6 +14,16 @@
 String8 CVrViewerDoc::GetPsTempFileName() const {
     MutexLock lock(m_nameLock);
     return m_psTempFileName;
+}
+
+String8 CVrViewerDoc::GetPdfPageFile(int page, int* pageInFile) const {
+    MutexLock lock(m_nameLock);
+    if (page >= 0 && size_t(page) < m_psPageFiles.size()) {
+        *pageInFile = 0;
+        return String8(m_psPageFiles[size_t(page)].c_str());
+    }
+    *pageInFile = page;
+    return m_tempFileName;
 }
 
 std::shared_ptr<const std::vector<LinkRecord>> CVrViewerDoc::GetPdfLinks() const {
@@ -44,6 +55,8 @@ int CVrViewerDoc::RunPostScriptJobs() {
         PostView("InvalidateRect", [](CDocumentView* v) { v->InvalidateRect(nullptr, FALSE); });
     };
 
+    // A conversion that ended at a page: said once the pages before it are shown.
+    std::string cut;
     if (m_psFlag) {
         status("PostScript Converting...");
         sys::TempFile pdf = sys::CreateTempFile(sys::GetTempPath(), "htp");
@@ -51,26 +64,56 @@ int CVrViewerDoc::RunPostScriptJobs() {
             ReportPostScriptFailure("No temporary file could be made for the converted document.");
             return 0;
         }
+        // Each page is shown as soon as it is converted, from a file of its own.
+        auto pageFolder = std::make_shared<GSJobFolder>();
+        int shown = 0;
+        auto converted = [&](const std::vector<std::string>& files) {
+            {
+                MutexLock lock(m_nameLock);
+                m_psPageFiles = files;
+            }
+            const int count = int(files.size());
+            if (shown == 0) {
+                m_psPageFolder = pageFolder;
+                PostView("SetDocType 3", [](CDocumentView* v) { v->SetDocType(kDocPs); });
+                PostView("OnInitialUpdate", [](CDocumentView* v) { v->OnInitialUpdate(); });
+            }
+            shown = count;
+            PostView("SetPageCount " + std::to_string(count), [count](CDocumentView* v) { v->SetPageCount(count); });
+        };
         std::string why;
         const PsJobResult r = ConvertPostScriptToPdf(GetTempFileName().c_str(), pdf.path.c_str(), &m_stopRequested,
-                                                     &why);
-        if (r != PsJobResult::Done) {
+                                                     &why, pageFolder.get(), converted);
+        if (r != PsJobResult::Done && r != PsJobResult::Cut) {
             ::unlink(pdf.path.c_str());
-            if (r == PsJobResult::Stopped) return -1;
+            if (r == PsJobResult::Stopped) {
+                // A stopped conversion leaves nothing: the pages shown go too.
+                if (shown) {
+                    {
+                        MutexLock lock(m_nameLock);
+                        m_psPageFiles.clear();
+                    }
+                    m_psPageFolder.reset();
+                    PostView("SetPageCount 0", [](CDocumentView* v) { v->SetPageCount(0); });
+                }
+                return -1;
+            }
             ReportPostScriptFailure(why);
             return 0;
         }
+        if (r == PsJobResult::Cut) cut = why;
         // The PDF is the document's file from now on; both are deleted with it.
         {
             MutexLock lock(m_nameLock);
             m_psTempFileName = m_tempFileName;
             m_tempFileName = pdf.path.c_str();
+            m_psPageFiles.clear();
         }
         m_psTempLock = std::move(m_tempLock);
         m_tempLock = std::move(pdf.lock);
         m_psFlag = 0;
         m_docType = kDocPs;
-        PostView("SetDocType 3", [](CDocumentView* v) { v->SetDocType(kDocPs); });
+        if (!shown) PostView("SetDocType 3", [](CDocumentView* v) { v->SetDocType(kDocPs); });
     }
     if (m_stopRequested.load()) return -1;
 
@@ -105,5 +148,6 @@ int CVrViewerDoc::RunPostScriptJobs() {
     m_psPageCount = count;
     PostView("OnInitialUpdate", [](CDocumentView* v) { v->OnInitialUpdate(); });
     PostView("SetPageCount " + std::to_string(count), [count](CDocumentView* v) { v->SetPageCount(count); });
+    if (!cut.empty()) ReportPageProblem(cut);
     return 1;
 }

@@ -193,9 +193,10 @@ int PsPages::CreateThumbnail(int page) {
     // Always fitted to the entry's width and height.
     v.Thumbnails().bits.reset();
     v.Thumbnails().info.clear();
-    const String8 file = doc->GetTempFileName();
+    int pageInFile = 0;
+    const String8 file = doc->GetPdfPageFile(page, &pageInFile);
     if (file.GetLength() > 0 &&
-        !RenderPostScriptPage(file.c_str(), page, v.m_status.GSScreenBitsPerPixel,
+        !RenderPostScriptPage(file.c_str(), pageInFile, v.m_status.GSScreenBitsPerPixel,
                               int(v.m_status.resolutionX * 0.0001 + 0.5),
                               int(v.m_status.resolutionY * 0.0001 + 0.5), e.width, e.height, &v.Thumbnails().info,
                               &v.Thumbnails().bits, nullptr)) {

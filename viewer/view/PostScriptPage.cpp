@@ -232,7 +232,8 @@ void PsPages::SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H
     // A fitted page follows the page area's size as well.
     const bool boxChanged = fitMode && (fitWidth != m_fitWidth || fitHeight != m_fitHeight);
     CVrViewerDoc* doc = v.GetDocument();
-    const String8 file = doc ? doc->GetTempFileName() : String8();
+    int pageInFile = 0;
+    const String8 file = doc ? doc->GetPdfPageFile(v.m_status.page, &pageInFile) : String8();
     if (!(v.m_status.DispMagSpec != old.DispMagSpec || v.m_status.DispMag != old.DispMag ||
           v.m_status.GSScreenBitsPerPixel != old.GSScreenBitsPerPixel || v.m_status.page != old.page ||
           boxChanged) ||
@@ -249,7 +250,7 @@ void PsPages::SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H
     const double dpiX = v.m_status.resolutionX * 0.0001, dpiY = v.m_status.resolutionY * 0.0001;
     const double mag = fitMode ? 1.0 : v.m_status.DispMag * 0.0001;
     int scale = 10000;
-    if (RenderPostScriptPage(file.c_str(), v.m_status.page, v.m_status.GSScreenBitsPerPixel,
+    if (RenderPostScriptPage(file.c_str(), pageInFile, v.m_status.GSScreenBitsPerPixel,
                              int(dpiX * mag + 0.5), int(dpiY * mag + 0.5), fitWidth, fitHeight, &m_imageInfo,
                              &m_imageBits, &scale)) {
         const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(m_imageInfo.data());

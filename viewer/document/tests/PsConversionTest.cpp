@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -14,8 +15,10 @@
 #include <vector>
 
 #include "platform/ghostscript/GS.h"
+#include "platform/ghostscript/GSChildJob.h"
 #include "platform/sys/TempFiles.h"
 #include "testsupport/TestTools.h"
+#include "viewer/document/PdfLinks.h"
 #include "viewer/document/PsConversion.h"
 
 namespace fs = std::filesystem;
@@ -135,17 +138,22 @@ TEST_F(PsJobs, AStopDuringALongConversionEndsItBetweenPages) {
     }
     const std::string pdf = dir.File("long-out.tmp");
     std::atomic<int> stop{0};
+    // Once pages are converted, the conversion is under way.
+    std::atomic<int> converted{0};
     std::thread stopper([&] {
-        // Once the output has grown, the conversion is under way.
-        std::error_code ec;
-        testsupport::WaitUntil([&] { return fs::file_size(pdf, ec) >= 20000 && !ec; }, 10000);
+        testsupport::WaitUntil([&] { return converted.load() >= 20; }, 10000);
         stop = 1;
     });
     std::string why;
-    const PsJobResult r = ConvertPostScriptToPdf(ps.c_str(), pdf.c_str(), &stop, &why);
+    GSJobFolder pages;
+    const PsJobResult r = ConvertPostScriptToPdf(ps.c_str(), pdf.c_str(), &stop, &why, &pages,
+                                                 [&](const std::vector<std::string>& files) {
+                                                     converted = int(files.size());
+                                                 });
     stopper.join();
     EXPECT_EQ(r, PsJobResult::Stopped) << why;
-    // Ghostscript closed the output with the pages made before the stop.
+    EXPECT_GE(converted.load(), 20);
+    EXPECT_LT(converted.load(), 20000);
     std::atomic<int> go{0};
     int count = 0;
     ASSERT_EQ(CountPdfPages(pdf.c_str(), &go, &count), PsJobResult::Done);
@@ -155,6 +163,78 @@ TEST_F(PsJobs, AStopDuringALongConversionEndsItBetweenPages) {
     Write(small, ThreePages());
     EXPECT_EQ(ConvertPostScriptToPdf(small.c_str(), dir.File("small-out.tmp").c_str(), &go, &why),
               PsJobResult::Done);
+}
+
+// Every page is handed over as soon as it is converted, as a PDF of its own;
+// a page that Ghostscript fails on ends the conversion with the pages before
+// it joined into the document.
+TEST_F(PsJobs, PagesArriveOneByOneAndAFailingPageEndsTheConversionAfterThePagesBeforeIt) {
+    struct Case {
+        const char* name;
+        std::string ps;
+        PsJobResult result;
+        int pages;
+        const char* said;
+    } cases[] = {
+        {"three pages", ThreePages(), PsJobResult::Done, 3, ""},
+        {"error on page 3",
+         "%!PS\n10 10 50 50 rectfill showpage\n20 20 50 50 rectfill showpage\n30 30 moveto nosuchoperator showpage\n",
+         PsJobResult::Cut, 2, "could not convert page 3 of the PostScript document"},
+        {"error on page 1", "%!PS\n10 10 moveto nosuchoperator showpage\n", PsJobResult::Failed, 0,
+         "could not convert the PostScript document"},
+        {"no page", "%!PS\n1 2 add pop\n", PsJobResult::Failed, 0, "has no pages"},
+    };
+    for (const Case& c : cases) {
+        const std::string ps = dir.File("pages.tmp"), pdf = dir.File("pages-out.tmp");
+        Write(ps, c.ps);
+        fs::remove(pdf);
+        std::vector<size_t> counts;
+        std::vector<std::string> last;
+        std::string why;
+        GSJobFolder folder;
+        const PsJobResult r = ConvertPostScriptToPdf(ps.c_str(), pdf.c_str(), nullptr, &why, &folder,
+                                                     [&](const std::vector<std::string>& files) {
+                                                         counts.push_back(files.size());
+                                                         last = files;
+                                                     });
+        EXPECT_EQ(r, c.result) << c.name << ": " << why;
+        EXPECT_NE(why.find(c.said), std::string::npos) << c.name << ": " << why;
+        EXPECT_EQ(int(last.size()), c.pages) << c.name;
+        // Counts only grow; each file is a PDF of one page in the folder.
+        EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end())) << c.name;
+        for (const std::string& f : last) {
+            EXPECT_EQ(fs::path(f).parent_path(), fs::path(folder.Path())) << c.name;
+            EXPECT_EQ(Head(f, 5), "%PDF-") << c.name;
+            int count = 0;
+            EXPECT_EQ(CountPdfPages(f.c_str(), nullptr, &count), PsJobResult::Done);
+            EXPECT_EQ(count, 1) << c.name << " " << f;
+        }
+        if (c.pages == 0) continue;
+        int count = 0;
+        EXPECT_EQ(CountPdfPages(pdf.c_str(), nullptr, &count), PsJobResult::Done);
+        EXPECT_EQ(count, c.pages) << c.name;
+    }
+}
+
+// A link from page 1 to page 2 (pdfmark) still leads there in the PDF.
+TEST_F(PsJobs, LinksBetweenPagesAreKept) {
+    const std::string ps = dir.File("link.tmp"), pdf = dir.File("link-out.tmp");
+    Write(ps, "%!PS\n/pdfmark where {pop} {userdict /pdfmark /cleartomark load put} ifelse\n"
+              "[ /Rect [72 700 200 720] /Border [0 0 0] /Page 2 /View [/Fit] /Subtype /Link /ANN pdfmark\n"
+              "72 700 128 20 rectfill showpage\n72 500 128 20 rectfill showpage\n");
+    std::string why;
+    ASSERT_EQ(ConvertPostScriptToPdf(ps.c_str(), pdf.c_str(), nullptr, &why), PsJobResult::Done) << why;
+    std::vector<LinkRecord> links;
+    std::vector<PdfObjectRecord> objects;
+    std::vector<PdfNameRecord> names;
+    std::vector<PdfDestRecord> dests;
+    ASSERT_EQ(ScanPdfLinks(pdf.c_str(), &links, &objects, &names, &dests), 1);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].page, 1);
+    EXPECT_EQ(links[0].target, 2);
+    int count = 0;
+    EXPECT_EQ(CountPdfPages(pdf.c_str(), nullptr, &count), PsJobResult::Done);
+    EXPECT_EQ(count, 2);
 }
 
 TEST_F(PsJobs, AnEndlessDocumentEndsOnAStop) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QTest>
@@ -363,6 +364,48 @@ TEST_F(PostScriptDocument, StopDuringTheConversionOfALongFileEndsItAndClosingLea
     for (const auto& e : fs::directory_iterator(sys::GetTempPath())) files.push_back(e.path().string());
     EXPECT_EQ(files, std::vector<std::string>{std::string(doc->GetTempFileName().c_str())});
     EXPECT_TRUE(messages.empty());
+    fs::remove(ps);
+}
+
+// Pages are shown as they are converted: page 1 of a file whose page 2
+// never ends is on the screen within seconds, and the conversion ends at
+// page 2 with a message naming it, keeping page 1.
+TEST_F(PostScriptDocument, EachPageIsShownWhenConvertedAndAPageThatNeverEndsIsNamed) {
+    const fs::path ps = Dir() / "loops.ps";
+    std::ofstream(ps) << "%!PS\n0 setgray 72 72 400 600 rectfill showpage\n"
+                         "/Times-Roman findfont 20 scalefont setfont 72 700 moveto (Page two) show { } loop\n"
+                         "showpage\n";
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(doc->OnOpenDocument(ps.c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetPageCount() == 1 && view->IsInitialViewEstablished(); }, 10000));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(doc->IsWorkerRunning());
+    Paint();
+    // The page's black block is on the screen.
+    const ViewStatus vs = Status();
+    EXPECT_EQ(vs.page, 0);
+    long dark = 0;
+    for (int y = vs.topOffset; y < kHeight - 17; ++y)
+        for (int x = 0; x < kWidth - 17; ++x) dark += testsupport::DarkPixel(view->GetSurface().Row(y)[x]);
+    EXPECT_GT(dark, 100000);
+
+    ASSERT_TRUE(PumpUntil([&] { return doc->WaitWorker(0); }, 60000));
+    ASSERT_TRUE(PumpUntilQueuedRan());
+    const std::string said = "Page 2 of the PostScript document did not end within 20 seconds.";
+    EXPECT_TRUE(Has(calls, "SetFrameMessage " + said));
+    EXPECT_NE(std::string(doc->GetErrorText().str()).find(said), std::string::npos);
+    EXPECT_EQ(view->GetPageCount(), 1);
+    EXPECT_EQ(doc->GetPsPageCount(), 1);
+    EXPECT_EQ(Slurp(doc->GetTempFileName().c_str()).substr(0, 5), "%PDF-");
+    Paint();
+    EXPECT_GE(InkIoU(doc->GetTempFileName().c_str(), 0), 0.98);
+    EXPECT_TRUE(messages.empty());
+    // Closing the document tells its errors once more.
+    CloseDocument();
+    ASSERT_TRUE(PumpUntilQueuedRan());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(said), std::string::npos) << messages[0];
     fs::remove(ps);
 }
 

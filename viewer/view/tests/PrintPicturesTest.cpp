@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -190,6 +193,59 @@ TEST_F(PrintPictures, AWebPagePrintsItsPicturesAndAsksFirstWhileOneIsHeldBack) {
     messages.clear();
     answer = IDOK;
     PrintMatchesScreen();
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// A psfile special with neither box nor size keys, its scales in percent:
+// the picture is drawn at its own bounding box, on the screen and on paper,
+// and printing it takes little memory: the test runs again alone in a
+// process of its own, whose peak (and its jobs') is read when it ends.
+TEST_F(PrintPictures, ABarePsfilePicturePrintsAtItsOwnSizeInLittleMemory) {
+    const char* kAlone = "VR_PRINT_PICTURES_ALONE";
+    if (!std::getenv(kAlone)) {
+        std::string exe = fs::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=PrintPictures.ABarePsfilePicturePrintsAtItsOwnSizeInLittleMemory";
+        char* argv[] = {exe.data(), filter.data(), nullptr};
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.push_back(std::string(kAlone) + "=1");
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        int status = 0;
+        struct rusage usage {};
+        ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the test alone failed";
+        EXPECT_LT(usage.ru_maxrss, 300L << 10) << "peak resident kilobytes";
+        return;
+    }
+    TempDir d;
+    std::ofstream(d.File("ring.eps")) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 144\n"
+                                         "0 setgray 72 72 72 0 360 arc 72 72 24 360 0 arcn fill\n";
+    ASSERT_NO_FATAL_FAILURE(testsupport::RunTex(
+        d, "\\hsize=5in\\null\\vskip 2in\\noindent\\special{psfile=\"ring.eps\" hscale=100 vscale=100}"
+           "\\hskip 2.5in Beside the ring.\\bye\n"));
+    Open(d.File("doc.dvi"));
+    ShowWhole();
+    // Two inches across at the screen's resolution, left of the text.
+    const testsupport::InkMask screen = ScreenInk();
+    int left = kW, right = -1, top = kH, bottom = -1;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (screen.At(x, y) && x < 300) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    const int dpi = Status().resolutionX / 10000;
+    EXPECT_NEAR(right - left + 1, 2 * dpi, 3);
+    EXPECT_NEAR(bottom - top + 1, 2 * dpi, 3);
+
+    EXPECT_TRUE(view->SendCommand(ID_FILE_PRINT));
+    const testsupport::InkMask printed = PrintedInk();
+    ASSERT_EQ(printed.ink.size(), screen.ink.size()) << "nothing printed";
+    EXPECT_GE(testsupport::InkMatched(screen, printed, 2), 0.9);
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
