@@ -23,10 +23,13 @@ enum class FontText {
     kOMX,           // math extension: cmex, lmex
     kMsam,
     kMsbm,
+    kSymbol,        // the PostScript Symbol font: psyr, psyro (mathptmx)
+    kPazoMath,      // Symbol's codes with a few glyphs of its own: fplmr, fplmri, fplmb, fplmbi (mathpazo)
 };
 
-// The layout of a TeX font by its name (family letters and a design size):
-// kAsDrawn for every font not named above.
+// The layout of a TeX font by its name (family letters and a design size,
+// or one of the PostScript math fonts' names): kAsDrawn for every font not
+// named above.
 VRDVI_API FontText FontTextOf(const char* fontName);
 
 // The character of a code in a layout; 0 when the code stands for no
