@@ -125,9 +125,9 @@ constexpr char16_t kMsbm[128] = {
 
 // The Symbol font's upper half from 0xA0: the Euro, relations, arrows,
 // set operators, the summation; the pieces of large delimiters and
-// integrals are no characters.
+// integrals are no characters. Its Upsilon with hooks is TeX's \Upsilon.
 constexpr char16_t kSymbolHigh[96] = {
-    0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663,
+    0x20AC, 0x03A5, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663,
     0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191, 0x2192, 0x2193,
     0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022,
     0x00F7, 0x2260, 0x2261, 0x2248, 0x2026, 0x0000, 0x0000, 0x21B5,
@@ -161,12 +161,13 @@ unsigned short SymbolText(unsigned char code) {
     return code >= 0xA0 ? kSymbolHigh[code - 0xA0] : 0;
 }
 
-// PazoMath: Symbol's codes, with the lunate epsilon and the variant rho
-// at two of its ASCII codes, a dotless j, a coproduct and an accent.
+// PazoMath: Symbol's codes, with the two epsilons the other way round, the
+// variant rho at an ASCII code, a dotless j, a coproduct and accents.
 unsigned short PazoMathText(unsigned char code) {
     switch (code) {
-    case 0x23: return 0x03F5;
+    case 0x23: return 0x03B5;
     case 0x24: return 0x03F1;
+    case 0x65: return 0x03F5;
     case 0x3F: return 0;  // an accent
     case 0xE0: return 0;  // the tie accent
     case 0xE2: return 0x0237;
@@ -220,6 +221,7 @@ constexpr Family kFamilies[] = {
 constexpr Family kMathFonts[] = {
     {"psyr", FontText::kSymbol},     {"psyro", FontText::kSymbol},    {"fplmr", FontText::kPazoMath},
     {"fplmri", FontText::kPazoMath}, {"fplmb", FontText::kPazoMath},  {"fplmbi", FontText::kPazoMath},
+    {"fplmbb", FontText::kBlackboard},
 };
 
 // Latin Modern's OT1 fonts: "rm-lm" and a Computer Modern-like family.
@@ -285,6 +287,7 @@ unsigned short FontTextChar(FontText layout, unsigned char code) {
     case FontText::kMsbm: return code < 128 ? kMsbm[code] : 0;
     case FontText::kSymbol: return SymbolText(code);
     case FontText::kPazoMath: return PazoMathText(code);
+    case FontText::kBlackboard: return code >= 'A' && code <= 'Z' ? kMsbm[code] : code;
     case FontText::kAsDrawn: break;
     }
     return code;
@@ -316,8 +319,15 @@ unsigned short JoinAccent(unsigned short mark, unsigned short letter) {
 
 bool MarkCovers(int markX, int markY, int markWidth, int letterX, int letterY, int letterWidth, int letterHeight) {
     const int64_t middle = int64_t(markX) + markWidth / 2;
-    if (middle < letterX || middle > int64_t(letterX) + letterWidth) return false;
+    if (middle < letterX || middle >= int64_t(letterX) + std::max(letterWidth, 1)) return false;
     return std::llabs(int64_t(letterY) - markY) <= std::max<int64_t>(letterHeight, 0);
+}
+
+bool MarkJoins(unsigned short mark, int markX, int markY, int markWidth, int letterX, int letterY, int letterWidth,
+               int letterHeight) {
+    if (MarkCovers(markX, markY, markWidth, letterX, letterY, letterWidth, letterHeight)) return true;
+    return mark == kNegation && markY == letterY && markX <= letterX &&
+           int64_t(markX) + markWidth / 2 >= int64_t(letterX) - std::max(letterWidth, 0) / 8;
 }
 
 } // namespace vrcodes

@@ -121,7 +121,8 @@ void VrDviSelect::SelectDrawer::JoinAccents() {
         return !r.joined && !r.continued && r.letters.empty() && r.code && !vrcodes::IsAccentMark(r.code);
     };
     auto join = [](CharRecord& mark, CharRecord& letter) {
-        if (!vrcodes::MarkCovers(mark.x, mark.y, mark.width, letter.x, letter.y, letter.width, letter.height))
+        if (!vrcodes::MarkJoins(mark.code, mark.x, mark.y, mark.width, letter.x, letter.y, letter.width,
+                                letter.height))
             return false;
         const unsigned short joined = vrcodes::JoinAccent(mark.code, letter.code);
         if (!joined) return false;

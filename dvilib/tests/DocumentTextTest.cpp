@@ -71,6 +71,12 @@ std::vector<Document> Documents() {
         // Virtual fonts over raw PostScript fonts, whose ligatures are drawn
         // in pieces.
         {"Times", "latex", Latex("\\usepackage[T1]{fontenc}\\usepackage{times}\n", {kTexLatin}), {kLatin}, "", ""},
+        // Mathematics in the PostScript Symbol font and in PazoMath, whose
+        // Greek letters and operators sit at Latin letters' codes.
+        {"Times mathematics", "latex", Latex("\\usepackage[T1]{fontenc}\\usepackage{mathptmx}\n", {kTexLatin, kLatexMath}),
+         {kLatin}, kMathText, "⩽b."},
+        {"Palatino mathematics", "latex", Latex("\\usepackage[T1]{fontenc}\\usepackage{mathpazo}\n", {kTexLatin, kLatexMath}),
+         {kLatin}, kMathText, "⩽b."},
         {"OT1 LaTeX", "latex", Latex("", {kLatin, kLetters, kLatexMath}), {kLatin, kLetters}, kMathText, "⩽b."},
         {"plain TeX", "tex",
          std::string("\\hsize=6in \\parindent=0pt \\nopagenumbers\n") +
@@ -93,6 +99,15 @@ std::string WithoutSpaces(std::string s) {
     std::string out;
     for (char c : Unbroken(s))
         if (c != ' ') out += c;
+    return out;
+}
+
+// The UTF-8 characters of a text, one by one.
+std::vector<std::string> Characters(const std::string& s) {
+    std::vector<std::string> out;
+    for (char c : s)
+        if ((c & 0xC0) == 0x80 && !out.empty()) out.back() += c;
+        else out.push_back(std::string(1, c));
     return out;
 }
 
@@ -166,6 +181,35 @@ TEST_F(DocumentText, ParagraphsCopyAsTheirSourceAndEveryWordIsFound) {
     }
 }
 
+// The Greek letters and operators of the Symbol-based mathematics: each
+// copies as itself and is found.
+TEST_F(DocumentText, GreekLettersAndOperatorsOfSymbolFontsAreTheirCharacters) {
+    const struct {
+        const char* tex;
+        const char* text;
+    } lines[] = {
+        {"\\alpha\\beta\\gamma\\delta\\varepsilon\\zeta\\eta\\theta\\vartheta\\iota\\kappa\\lambda\\mu\\nu\\xi\\pi"
+         "\\varpi\\rho\\sigma\\varsigma\\tau\\upsilon\\chi\\psi\\omega",
+         "αβγδεζηθϑικλμνξπϖρσςτυχψω"},
+        {"\\Gamma\\Delta\\Theta\\Lambda\\Xi\\Pi\\Sigma\\Upsilon\\Phi\\Psi\\Omega", "ΓΔΘΛΞΠΣΥΦΨΩ"},
+        {"\\sum\\prod\\int\\infty\\le\\ge\\ne\\in\\to\\partial\\nabla\\times\\pm\\approx\\equiv\\cap\\cup"
+         "\\subset\\forall\\exists\\Rightarrow\\aleph",
+         "∑∏∫∞≤≥≠∈→∂∇×±≈≡∩∪⊂∀∃⇒ℵ"},
+    };
+    for (const char* package : {"mathptmx", "mathpazo"}) {
+        SCOPED_TRACE(package);
+        std::vector<std::string> paragraphs;
+        for (const auto& l : lines) paragraphs.push_back(std::string("$") + l.tex + "$");
+        doc = std::make_unique<TexDocument>();
+        ASSERT_NO_FATAL_FAILURE(doc->Typeset(Latex((std::string("\\usepackage{") + package + "}\n").c_str(), paragraphs).c_str(), "latex"));
+        ASSERT_EQ(sel.Open(doc->dvi, 0), 1);
+        for (const auto& l : lines) {
+            EXPECT_EQ(WithoutSpaces(Drag(Boxes(l.text))), l.text);
+            for (const std::string& c : Characters(l.text)) EXPECT_GE(Hits(c, 1), 1) << c;
+        }
+    }
+}
+
 TEST_F(DocumentText, AccentedCapitalsAndLettersFoldCase) {
     doc = std::make_unique<TexDocument>();
     ASSERT_NO_FATAL_FAILURE(doc->Typeset(Latex("", {"\\'Etude, \\AE SOP, \\\"Ubel, caf\\'e, \\O re, \\L\\'od\\'z."})
@@ -215,6 +259,10 @@ TEST(FontText, FontsNamedByTheirLayout) {
         {"ecrm1000", FontText::kAsDrawn},    {"ec-lmr10", FontText::kAsDrawn},
         {"cmr", FontText::kAsDrawn},         {"cmrx10", FontText::kAsDrawn},
         {"nanummjm2c", FontText::kAsDrawn},  {"", FontText::kAsDrawn},
+        // The PostScript math fonts by their whole names.
+        {"psyr", FontText::kSymbol},         {"psyro", FontText::kSymbol},
+        {"fplmri", FontText::kPazoMath},     {"fplmb", FontText::kPazoMath},
+        {"fplmbb", FontText::kBlackboard},   {"psyr10", FontText::kAsDrawn},
     };
     for (const auto& c : cases) EXPECT_EQ(vrcodes::FontTextOf(c.name), c.layout) << c.name;
     EXPECT_EQ(vrcodes::FontTextOf(nullptr), FontText::kAsDrawn);
@@ -244,6 +292,17 @@ TEST(FontText, CodesOfEachLayout) {
         {FontText::kMsam, 0x36, 0x2A7D},         {FontText::kMsbm, 'R', 0x211D},
         {FontText::kMsbm, 'A', 'A'},             {FontText::kMsbm, 0x0A, 0},
         {FontText::kAsDrawn, 0x7B, 0x7B},        {FontText::kOMS, 0x80, 0},
+        {FontText::kSymbol, 'a', 0x03B1},        {FontText::kSymbol, 'G', 0x0393},
+        {FontText::kSymbol, 'J', 0x03D1},        {FontText::kSymbol, 'z', 0x03B6},
+        {FontText::kSymbol, 0xE5, 0x2211},       {FontText::kSymbol, 0xA5, 0x221E},
+        {FontText::kSymbol, 0xAE, 0x2192},       {FontText::kSymbol, 0xB9, 0x2260},
+        {FontText::kSymbol, 0xCE, 0x2208},       {FontText::kSymbol, 0xA3, 0x2264},
+        {FontText::kSymbol, 0xF2, 0x222B},       {FontText::kSymbol, 0xE6, 0},
+        {FontText::kSymbol, '0', '0'},           {FontText::kSymbol, '-', 0x2212},
+        {FontText::kSymbol, 0x60, 0},            {FontText::kSymbol, 0x80, 0},
+        {FontText::kPazoMath, 0x23, 0x03B5},     {FontText::kPazoMath, 'e', 0x03F5},
+        {FontText::kPazoMath, 0xE2, 0x0237},     {FontText::kPazoMath, 'D', 0x0394},
+        {FontText::kBlackboard, 'R', 0x211D},    {FontText::kBlackboard, '1', '1'},
     };
     for (const auto& c : cases)
         EXPECT_EQ(vrcodes::FontTextChar(c.layout, c.code), c.text) << int(c.layout) << " " << int(c.code);
@@ -273,6 +332,14 @@ TEST(FontText, MarksJoinTheirLetters) {
     EXPECT_FALSE(vrcodes::MarkCovers(160, 500, 50, 90, 500, 80, 60));
     EXPECT_TRUE(vrcodes::MarkCovers(90, 500, 0, 90, 500, 80, 60));
     EXPECT_FALSE(vrcodes::MarkCovers(89, 500, 0, 90, 500, 80, 60));
+    EXPECT_TRUE(vrcodes::MarkCovers(169, 500, 0, 90, 500, 80, 60));
+    EXPECT_FALSE(vrcodes::MarkCovers(170, 500, 0, 90, 500, 80, 60));
+    // The negation slash also a little before its relation, on its baseline.
+    EXPECT_TRUE(vrcodes::MarkJoins(0x0338, 85, 500, 0, 90, 500, 80, 60));
+    EXPECT_FALSE(vrcodes::MarkJoins(0x0338, 75, 500, 0, 90, 500, 80, 60));
+    EXPECT_FALSE(vrcodes::MarkJoins(0x0338, 85, 490, 0, 90, 500, 80, 60));
+    EXPECT_FALSE(vrcodes::MarkJoins(0x00B4, 85, 500, 0, 90, 500, 80, 60));
+    EXPECT_TRUE(vrcodes::MarkJoins(0x00B4, 110, 440, 50, 90, 500, 80, 60));
 }
 
 } // namespace
