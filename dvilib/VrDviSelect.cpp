@@ -382,24 +382,42 @@ String8 VrDviSelect::GetSelectedString() {
     if (start_ > end_) std::swap(start_, end_);
     std::string out;
     const CharRecord* prev = nullptr;
+    // The line being read: the baseline most of its characters share and
+    // their greatest height. A character raised or lowered by no more than
+    // that height (or its own), or whose box the baseline crosses (a large
+    // operator), takes part in the line; one farther away starts a line of
+    // its own.
+    int lineY = 0, lineHeight = 0, lineCount = 0;
+    int runY = 0, runHeight = 0, runCount = 0;
     for (const CharRecord& c : chars_) {
         if (c.position < start_ || c.position > end_ || c.continued || c.joined) continue;
         // A ligature is spaced as its first letter.
         const unsigned short code = c.letters.empty() ? c.code : (unsigned char)c.letters[0];
         if (!code || IsSurrogate(code)) continue;
-        if (prev && c.y != prev->y) {
-            if (int64_t(c.y) > int64_t(prev->y) + prev->height) out += "\r\n";
+        bool sameLine = prev && c.y == prev->y;
+        if (prev && !sameLine && !winFont_) {
+            const int64_t off = std::llabs(int64_t(c.y) - lineY);
+            sameLine = off <= std::max(lineHeight, c.height) ||
+                       (int64_t(c.y) - c.height <= lineY && lineY <= int64_t(c.y) + c.depth);
+        }
+        if (prev && !sameLine) {
+            // Another line: a break before a lower one (a line above, such
+            // as the next column, follows on this one outside WinFont mode
+            // too, with a break).
+            if (int64_t(c.y) > int64_t(prev->y) + prev->height || (!winFont_ && c.y < lineY)) out += "\r\n";
         } else if (prev && prev->width != 0) {
             const double x = c.x, px = prev->x, w = prev->width;
             bool space = false;
             if (!winFont_) {
                 if (IsWideWordChar(code) || IsWideWordChar(prev->code)) space = x >= px + 1.25 * w;
                 else {
-                    // A third of the character before, but no more than a
-                    // fifth of an em: a word space after a dash is narrower
-                    // than a third of the dash.
+                    // A third of the character before, but no more than
+                    // 0.18 em: a word space after a dash is narrower than a
+                    // third of the dash, and a tight space of Times (0.19
+                    // em) after a wide Courier letter less than a third of
+                    // it; a thin space (1/6 em) is none.
                     double gap = double(prev->width / 3);
-                    if (prev->em > 0) gap = std::min(gap, 0.2 * prev->em);
+                    if (prev->em > 0) gap = std::min(gap, 0.18 * prev->em);
                     space = x >= px + w + gap;
                 }
             } else if (IsHangulSyllable(code)) {
@@ -409,6 +427,15 @@ String8 VrDviSelect::GetSelectedString() {
                 else space = x > px + 2 * w || (IsNarrow(prev->code) && px + w < x && x <= px + 2 * w);
             }
             if (space) out += ' ';
+        }
+        // The line's baseline is that of its longest run of characters.
+        if (!prev || !sameLine) {
+            lineY = runY = c.y, lineHeight = runHeight = c.height, lineCount = runCount = 1;
+        } else {
+            if (c.y == runY) ++runCount, runHeight = std::max(runHeight, c.height);
+            else runY = c.y, runHeight = c.height, runCount = 1;
+            if (runY == lineY) lineCount = runCount, lineHeight = std::max(lineHeight, runHeight);
+            else if (runCount > lineCount) lineY = runY, lineHeight = runHeight, lineCount = runCount;
         }
         if (!c.letters.empty()) out += c.letters;
         else AppendUtf8(out, code);

@@ -34,6 +34,17 @@ const char kSymbols[] = "Naïve façade, Øresund, Ångström, señor, Łódź. 
 const char kTexSymbols[] =
     "Naïve façade, Øresund, Ångström, señor, Łódź. Euro \\texteuro, 20\\textdegree C, \\textcopyright.";
 
+// Characters off the baseline take part in their line: a footnote mark,
+// the logo's lowered epsilon, a superscript and a subscript, raised and
+// lowered boxes keep the spaces after them. A line shrunk as tight as its
+// spaces go keeps them after wide Courier letters, and Courier's lowered
+// asterisk is spaced as the letters are.
+const char kTexRaised[] = "Cr\\`eme br\\^ul\\'ee.\\footnote{A note.} And \\LaTeXe{} was here, $x^2$ and $x_2$ inline, a "
+                          "\\raisebox{1ex}{raised} word and a \\raisebox{-1ex}{lowered} word.";
+const char kRaised[] = "Crème brûlée.1 And LATEX2ε was here, x2 and x2 inline, a raised word and a lowered word.";
+const char kTexTight[] = "\\hbox spread -1.8pt{Set \\texttt{typewriter} words \\texttt{tight}.} \\texttt{A * B and x * y}.";
+const char kTight[] = "Set typewriter words tight. A * B and x * y.";
+
 const char kLatexMath[] = "$\\alpha + \\beta \\le \\gamma$ and $x \\neq y$, $\\sum_i a_i \\in \\mathbb{R}$, "
                           "$a \\leqslant b$.";
 const char kMathText[] = "α+β≤γandx≠y,∑iai∈ℝ,a⩽b.";
@@ -71,6 +82,9 @@ std::vector<Document> Documents() {
         // Virtual fonts over raw PostScript fonts, whose ligatures are drawn
         // in pieces.
         {"Times", "latex", Latex("\\usepackage[T1]{fontenc}\\usepackage{times}\n", {kTexLatin}), {kLatin}, "", ""},
+        {"Raised and lowered", "latex",
+         Latex("\\usepackage[T1]{fontenc}\\usepackage{times}\\usepackage{courier}\n", {kTexRaised, kTexTight}),
+         {kRaised, kTight}, "", ""},
         // Mathematics in the PostScript Symbol font and in PazoMath, whose
         // Greek letters and operators sit at Latin letters' codes.
         {"Times mathematics", "latex", Latex("\\usepackage[T1]{fontenc}\\usepackage{mathptmx}\n", {kTexLatin, kLatexMath}),
