@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "dvilib/TexFontText.h"
@@ -196,6 +197,7 @@ void VrDviSelect::CopyFrom(const VrDviSelect& other) {
     keepDrawingOrder_ = other.keepDrawingOrder_;
     chars_ = other.chars_;
     lines_ = other.lines_;
+    columnLeft_ = other.columnLeft_, columnRight_ = other.columnRight_;
 }
 
 int VrDviSelect::Open(VrDvi& dvi, int page) {
@@ -219,12 +221,54 @@ int VrDviSelect::Open(VrDvi& dvi, int page) {
     return ended;
 }
 
+void VrDviSelect::FindColumn() {
+    // Runs of characters on one baseline, each going on rightwards from the
+    // last within an em.
+    std::map<int, int> lefts, rights;
+    const CharRecord* runStart = nullptr;
+    const CharRecord* prev = nullptr;
+    auto endRun = [&] {
+        if (!runStart) return;
+        ++lefts[runStart->x];
+        ++rights[Clamp(int64_t(prev->x) + prev->width)];
+    };
+    for (const CharRecord& c : chars_) {
+        if (c.joined || c.continued) continue;
+        const bool goesOn = prev && c.y == prev->y && c.x >= prev->x &&
+                            int64_t(c.x) <= int64_t(prev->x) + prev->width + std::max(prev->em, prev->width);
+        if (!goesOn) {
+            endRun();
+            runStart = &c;
+        }
+        prev = &c;
+    }
+    endRun();
+    // An edge that three runs or more share (not two lines of ragged text
+    // that happen to end alike).
+    auto mostShared = [](const std::map<int, int>& edges, int none) {
+        int best = none, count = 2;
+        for (const auto& [edge, n] : edges)
+            if (n > count) best = edge, count = n;
+        return best;
+    };
+    columnLeft_ = winFont_ ? INT32_MIN : mostShared(lefts, INT32_MIN);
+    columnRight_ = winFont_ ? INT32_MAX : mostShared(rights, INT32_MAX);
+}
+
+bool VrDviSelect::OutsideColumn(const CharRecord& c) const {
+    return c.x >= columnRight_ || int64_t(c.x) + c.width <= columnLeft_;
+}
+
 void VrDviSelect::BuildLines() {
     lines_.clear();
+    FindColumn();
     for (const CharRecord& c : chars_) {
         // An accent raised over its letter is no line of its own.
         if (c.joined) continue;
-        if (!lines_.empty() && lines_.back().baseline == c.y) {
+        // Characters beside the text column on a line's baseline (a margin
+        // note) are a line of their own.
+        const bool outside = OutsideColumn(c);
+        if (!lines_.empty() && lines_.back().baseline == c.y && lines_.back().outside == outside) {
             Line& l = lines_.back();
             if (c.position <= l.last) continue;
             l.last = c.position;
@@ -233,7 +277,8 @@ void VrDviSelect::BuildLines() {
             l.depth = std::max(l.depth, c.depth);
             continue;
         }
-        lines_.push_back({c.x, Clamp(int64_t(c.x) + c.width), c.y, c.height, c.depth, c.position, c.position});
+        lines_.push_back(
+            {c.x, Clamp(int64_t(c.x) + c.width), c.y, c.height, c.depth, c.position, c.position, outside});
     }
 }
 
@@ -269,6 +314,7 @@ int VrDviSelect::IsEmpty() const {
 }
 
 VrDviSelect::Near VrDviSelect::NearestLine(int x, int y) const {
+    auto extent = [](const Line& l) { return int64_t(l.height) + l.depth; };
     Near best;
     int64_t bestDistance = 0;
     for (size_t i = 0; i < lines_.size(); ++i) {
@@ -289,8 +335,14 @@ VrDviSelect::Near VrDviSelect::NearestLine(int x, int y) const {
         if (best.kind == kNone) take = true;
         else if (horizontal) take = !bestHorizontal || d < bestDistance;
         else if (bestHorizontal) take = false;
-        else if (kind == kLineBelow) take = best.kind == kLineAbove || d < bestDistance;
-        else take = best.kind == kLineAbove && d <= bestDistance;
+        // Above or below the point: the line below, unless the line above
+        // is nearer by more than its own height (a point a little below a
+        // paragraph's last line is not on the page number far below it);
+        // among lines above the later one.
+        else if (kind == kLineBelow)
+            take = best.kind == kLineAbove ? d <= bestDistance + extent(lines_[size_t(best.line)]) : d < bestDistance;
+        else
+            take = best.kind == kLineAbove ? d <= bestDistance : d + extent(l) < bestDistance;
         if (take) best = {int(i), kind}, bestDistance = d;
     }
     return best;
@@ -394,17 +446,16 @@ String8 VrDviSelect::GetSelectedString() {
         // A ligature is spaced as its first letter.
         const unsigned short code = c.letters.empty() ? c.code : (unsigned char)c.letters[0];
         if (!code || IsSurrogate(code)) continue;
-        bool sameLine = prev && c.y == prev->y;
-        if (prev && !sameLine && !winFont_) {
+        bool sameLine = prev && c.y == prev->y && OutsideColumn(c) == OutsideColumn(*prev);
+        if (prev && !sameLine && !winFont_ && OutsideColumn(c) == OutsideColumn(*prev)) {
             const int64_t off = std::llabs(int64_t(c.y) - lineY);
             sameLine = off <= std::max(lineHeight, c.height) ||
                        (int64_t(c.y) - c.height <= lineY && lineY <= int64_t(c.y) + c.depth);
         }
         if (prev && !sameLine) {
-            // Another line: a break before a lower one (a line above, such
-            // as the next column, follows on this one outside WinFont mode
-            // too, with a break).
-            if (int64_t(c.y) > int64_t(prev->y) + prev->height || (!winFont_ && c.y < lineY)) out += "\r\n";
+            // Another line: a break before it (in WinFont mode only before a
+            // lower one).
+            if (!winFont_ || int64_t(c.y) > int64_t(prev->y) + prev->height) out += "\r\n";
         } else if (prev && prev->width != 0) {
             const double x = c.x, px = prev->x, w = prev->width;
             bool space = false;

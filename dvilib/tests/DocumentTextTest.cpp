@@ -224,6 +224,43 @@ TEST_F(DocumentText, GreekLettersAndOperatorsOfSymbolFontsAreTheirCharacters) {
     }
 }
 
+// Text beside or below the lines a drag covers: a margin note is a line of
+// its own, copied only with the lines it is highlighted with; a drag that
+// ends a little below the last line of a paragraph ends on that line, not
+// on the page number far below.
+TEST_F(DocumentText, MarginNotesAndPageNumbersAreLinesOfTheirOwn) {
+    doc = std::make_unique<TexDocument>();
+    ASSERT_NO_FATAL_FAILURE(doc->Typeset(
+        "\\documentclass{article}\\parindent=0pt\n\\begin{document}\n"
+        "First words of a justified paragraph that runs over several lines of the page, with a note\\marginpar{Aside} "
+        "in the margin beside its first line, and more words after it, so that the lines are full and end at the "
+        "right edge of the text, as justified lines do, and the last line ends here.\n\\end{document}\n",
+        "latex"));
+    ASSERT_EQ(sel.Open(doc->dvi, 0), 1);
+    const std::vector<VrDviSearch::Rect> first = Boxes("First"), aside = Boxes("Aside"), last = Boxes("here.");
+    ASSERT_FALSE(first.empty() || aside.empty() || last.empty());
+    // The whole paragraph, the note in it.
+    sel.BeginSelect(first[0].x + 1, first[0].y + first[0].height / 2);
+    sel.UpdateSelect(last[0].x + last[0].width - 1, last[0].y + last[0].height / 2);
+    const std::string paragraph = sel.GetSelectedString().c_str();
+    EXPECT_NE(paragraph.find("\r\nAside\r\n"), std::string::npos) << paragraph;
+    EXPECT_EQ(paragraph.substr(0, 12), "First words ");
+    // Up to the end of the note's line, dragged to the margin between
+    // the text and the note: no note.
+    const std::vector<VrDviSearch::Rect> line = Boxes("thatthe");
+    ASSERT_FALSE(line.empty());
+    sel.BeginSelect(first[0].x + 1, first[0].y + first[0].height / 2);
+    sel.UpdateSelect((line[0].x + line[0].width + aside[0].x) / 2, aside[0].y + aside[0].height / 2);
+    const std::string toNote = sel.GetSelectedString().c_str();
+    EXPECT_EQ(toNote.substr(toNote.size() - 8), "that the") << toNote;
+    // To a little below the last line, at the right edge of the text (right
+    // of the page number): up to its last word, no page number.
+    sel.BeginSelect(first[0].x + 1, first[0].y + first[0].height / 2);
+    sel.UpdateSelect(aside[0].x - 1, last[0].y + last[0].height + last[0].height / 2);
+    const std::string toBelow = sel.GetSelectedString().c_str();
+    EXPECT_EQ(toBelow, paragraph);
+}
+
 TEST_F(DocumentText, AccentedCapitalsAndLettersFoldCase) {
     doc = std::make_unique<TexDocument>();
     ASSERT_NO_FATAL_FAILURE(doc->Typeset(Latex("", {"\\'Etude, \\AE SOP, \\\"Ubel, caf\\'e, \\O re, \\L\\'od\\'z."})
