@@ -243,16 +243,21 @@ void VrDviSelect::FindColumn() {
         prev = &c;
     }
     endRun();
-    // An edge that three runs or more share (not two lines of ragged text
-    // that happen to end alike).
-    auto mostShared = [](const std::map<int, int>& edges, int none) {
-        int best = none, count = 2;
-        for (const auto& [edge, n] : edges)
-            if (n > count) best = edge, count = n;
-        return best;
-    };
-    columnLeft_ = winFont_ ? INT32_MIN : mostShared(lefts, INT32_MIN);
-    columnRight_ = winFont_ ? INT32_MAX : mostShared(rights, INT32_MAX);
+    // Edges that three runs or more share (not two lines of ragged text
+    // that happen to end alike): on the right the most shared one, on the
+    // left the leftmost (the labels of a list stand left of its lines).
+    constexpr int kShared = 3;
+    int right = INT32_MAX, count = kShared - 1;
+    for (const auto& [edge, n] : rights)
+        if (n > count) right = edge, count = n;
+    int left = INT32_MIN;
+    for (const auto& [edge, n] : lefts)
+        if (n >= kShared) {
+            left = edge;
+            break;
+        }
+    columnLeft_ = winFont_ ? INT32_MIN : left;
+    columnRight_ = winFont_ ? INT32_MAX : right;
 }
 
 bool VrDviSelect::OutsideColumn(const CharRecord& c) const {

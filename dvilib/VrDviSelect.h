@@ -145,8 +145,8 @@ private:
 
     void CopyFrom(const VrDviSelect& other);
     void BuildLines();
-    // The text column: the left and right edges most lines of the page
-    // share, when two or more do.
+    // The text column: the left and right edges that lines of the page
+    // share, when three or more do.
     void FindColumn();
     // Whether a character lies wholly beside the text column (a margin
     // note).

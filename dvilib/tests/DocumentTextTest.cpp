@@ -227,11 +227,12 @@ TEST_F(DocumentText, GreekLettersAndOperatorsOfSymbolFontsAreTheirCharacters) {
 // Text beside or below the lines a drag covers: a margin note is a line of
 // its own, copied only with the lines it is highlighted with; a drag that
 // ends a little below the last line of a paragraph ends on that line, not
-// on the page number far below.
+// on the page number far below. A list's labels stay in their lines.
 TEST_F(DocumentText, MarginNotesAndPageNumbersAreLinesOfTheirOwn) {
     doc = std::make_unique<TexDocument>();
     ASSERT_NO_FATAL_FAILURE(doc->Typeset(
         "\\documentclass{article}\\parindent=0pt\n\\begin{document}\n"
+        "\\begin{itemize}\\item One\\item Two\\item Three\\item Four\\item Five\\item Six\\item Seven\\end{itemize}\n"
         "First words of a justified paragraph that runs over several lines of the page, with a note\\marginpar{Aside} "
         "in the margin beside its first line, and more words after it, so that the lines are full and end at the "
         "right edge of the text, as justified lines do, and the last line ends here.\n\\end{document}\n",
@@ -259,6 +260,8 @@ TEST_F(DocumentText, MarginNotesAndPageNumbersAreLinesOfTheirOwn) {
     sel.UpdateSelect(aside[0].x - 1, last[0].y + last[0].height + last[0].height / 2);
     const std::string toBelow = sel.GetSelectedString().c_str();
     EXPECT_EQ(toBelow, paragraph);
+    // A list's labels stand left of its lines, in the text column.
+    EXPECT_EQ(Drag({Boxes("One")[0], Boxes("Seven")[0]}), "One\r\n• Two\r\n• Three\r\n• Four\r\n• Five\r\n• Six\r\n• Seven");
 }
 
 TEST_F(DocumentText, AccentedCapitalsAndLettersFoldCase) {
