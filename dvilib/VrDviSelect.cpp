@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "dvilib/TexFontText.h"
 #include "dvilib/VrDviFont.h"
@@ -441,11 +442,13 @@ String8 VrDviSelect::GetSelectedString() {
     const CharRecord* prev = nullptr;
     // The line being read: the baseline most of its characters share and
     // their greatest height. A character raised or lowered by no more than
-    // that height (or its own), or whose box the baseline crosses (a large
+    // that height (or its own), or whose box that baseline crosses (a large
     // operator), takes part in the line; one farther away starts a line of
     // its own.
-    int lineY = 0, lineHeight = 0, lineCount = 0;
-    int runY = 0, runHeight = 0, runCount = 0;
+    struct Baseline {
+        int y, height, count;
+    };
+    std::vector<Baseline> baselines;  // of the line, the first its own
     for (const CharRecord& c : chars_) {
         if (c.position < start_ || c.position > end_ || c.continued || c.joined) continue;
         // A ligature is spaced as its first letter.
@@ -453,9 +456,10 @@ String8 VrDviSelect::GetSelectedString() {
         if (!code || IsSurrogate(code)) continue;
         bool sameLine = prev && c.y == prev->y && OutsideColumn(c) == OutsideColumn(*prev);
         if (prev && !sameLine && !winFont_ && OutsideColumn(c) == OutsideColumn(*prev)) {
-            const int64_t off = std::llabs(int64_t(c.y) - lineY);
-            sameLine = off <= std::max(lineHeight, c.height) ||
-                       (int64_t(c.y) - c.height <= lineY && lineY <= int64_t(c.y) + c.depth);
+            const Baseline& line = baselines.front();
+            const int64_t off = std::llabs(int64_t(c.y) - line.y);
+            sameLine = off <= std::max(line.height, c.height) ||
+                       (int64_t(c.y) - c.height <= line.y && line.y <= int64_t(c.y) + c.depth);
         }
         if (prev && !sameLine) {
             // Another line: a break before it (in WinFont mode only before a
@@ -484,15 +488,12 @@ String8 VrDviSelect::GetSelectedString() {
             }
             if (space) out += ' ';
         }
-        // The line's baseline is that of its longest run of characters.
-        if (!prev || !sameLine) {
-            lineY = runY = c.y, lineHeight = runHeight = c.height, lineCount = runCount = 1;
-        } else {
-            if (c.y == runY) ++runCount, runHeight = std::max(runHeight, c.height);
-            else runY = c.y, runHeight = c.height, runCount = 1;
-            if (runY == lineY) lineCount = runCount, lineHeight = std::max(lineHeight, runHeight);
-            else if (runCount > lineCount) lineY = runY, lineHeight = runHeight, lineCount = runCount;
-        }
+        // The line's own baseline is the one most of its characters share.
+        if (!sameLine) baselines.clear();
+        auto b = std::find_if(baselines.begin(), baselines.end(), [&](const Baseline& e) { return e.y == c.y; });
+        if (b == baselines.end()) b = baselines.insert(baselines.end(), {c.y, c.height, 0});
+        b->height = std::max(b->height, c.height);
+        if (++b->count > baselines.front().count) std::iter_swap(b, baselines.begin());
         if (!c.letters.empty()) out += c.letters;
         else AppendUtf8(out, code);
         prev = &c;
