@@ -123,6 +123,59 @@ constexpr char16_t kMsbm[128] = {
     0x21B6, 0x21B7, 0x03DD, 0x03F0, 'k', 0x210F, 0x210F, 0x03F6,
 };
 
+// The Symbol font's upper half from 0xA0: the Euro, relations, arrows,
+// set operators, the summation; the pieces of large delimiters and
+// integrals are no characters. Its Upsilon with hooks is TeX's \Upsilon.
+constexpr char16_t kSymbolHigh[96] = {
+    0x20AC, 0x03A5, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663,
+    0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191, 0x2192, 0x2193,
+    0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022,
+    0x00F7, 0x2260, 0x2261, 0x2248, 0x2026, 0x0000, 0x0000, 0x21B5,
+    0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229,
+    0x222A, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209,
+    0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F, 0x221A, 0x22C5,
+    0x00AC, 0x2227, 0x2228, 0x21D4, 0x21D0, 0x21D1, 0x21D2, 0x21D3,
+    0x25CA, 0x27E8, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x0000, 0x0000,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x0000, 0x27E9, 0x222B, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+};
+
+// Symbol's codes from 'A' to 'z': Greek letters in the order of its codes.
+constexpr char16_t kSymbolGreek[] = u"ΑΒΧΔΕΦΓΗΙϑΚΛΜΝΟΠΘΡΣΤΥςΩΞΨΖ[∴]⊥_`αβχδεφγηιϕκλμνοπθρστυϖωξψζ";
+
+unsigned short SymbolText(unsigned char code) {
+    switch (code) {
+    case 0x22: return 0x2200;
+    case 0x24: return 0x2203;
+    case 0x27: return 0x220B;
+    case 0x2A: return 0x2217;
+    case 0x2D: return 0x2212;
+    case 0x40: return 0x2245;
+    case 0x60: return 0;  // the radical's extension
+    case 0x7E: return 0x223C;
+    default: break;
+    }
+    if (code >= 'A' && code <= 'z') return kSymbolGreek[code - 'A'];
+    if (code >= 0x20 && code < 0x7F) return code;
+    return code >= 0xA0 ? kSymbolHigh[code - 0xA0] : 0;
+}
+
+// PazoMath: Symbol's codes, with the two epsilons the other way round, the
+// variant rho at an ASCII code, a dotless j, a coproduct and accents.
+unsigned short PazoMathText(unsigned char code) {
+    switch (code) {
+    case 0x23: return 0x03B5;
+    case 0x24: return 0x03F1;
+    case 0x65: return 0x03F5;
+    case 0x3F: return 0;  // an accent
+    case 0xE0: return 0;  // the tie accent
+    case 0xE2: return 0x0237;
+    case 0xE4: return 0x2210;
+    default: return SymbolText(code);
+    }
+}
+
 unsigned short OT1Text(unsigned char code) {
     return code == 0x20 ? kPolishSlash : vrcodes::OT1ToUnicode(code);
 }
@@ -162,6 +215,13 @@ constexpr Family kFamilies[] = {
     {"lmmib", FontText::kOML},     {"cmsy", FontText::kOMS},       {"cmbsy", FontText::kOMS},
     {"lmsy", FontText::kOMS},      {"lmbsy", FontText::kOMS},      {"cmex", FontText::kOMX},
     {"lmex", FontText::kOMX},      {"msam", FontText::kMsam},      {"msbm", FontText::kMsbm},
+};
+
+// PostScript math fonts, by their whole names.
+constexpr Family kMathFonts[] = {
+    {"psyr", FontText::kSymbol},     {"psyro", FontText::kSymbol},    {"fplmr", FontText::kPazoMath},
+    {"fplmri", FontText::kPazoMath}, {"fplmb", FontText::kPazoMath},  {"fplmbi", FontText::kPazoMath},
+    {"fplmbb", FontText::kBlackboard},
 };
 
 // Latin Modern's OT1 fonts: "rm-lm" and a Computer Modern-like family.
@@ -204,6 +264,8 @@ namespace vrcodes {
 FontText FontTextOf(const char* fontName) {
     if (!fontName) return FontText::kAsDrawn;
     std::string_view name(fontName);
+    for (const Family& f : kMathFonts)
+        if (name == f.name) return f.layout;
     while (!name.empty() && name.back() >= '0' && name.back() <= '9') name.remove_suffix(1);
     if (name.size() == std::strlen(fontName)) return FontText::kAsDrawn;  // no design size
     constexpr std::string_view kLatinModern = "rm-lm";
@@ -223,6 +285,9 @@ unsigned short FontTextChar(FontText layout, unsigned char code) {
     case FontText::kOMX: return code < 128 ? kOMX[code] : 0;
     case FontText::kMsam: return code < 128 ? kMsam[code] : 0;
     case FontText::kMsbm: return code < 128 ? kMsbm[code] : 0;
+    case FontText::kSymbol: return SymbolText(code);
+    case FontText::kPazoMath: return PazoMathText(code);
+    case FontText::kBlackboard: return code >= 'A' && code <= 'Z' ? kMsbm[code] : code;
     case FontText::kAsDrawn: break;
     }
     return code;
@@ -254,8 +319,15 @@ unsigned short JoinAccent(unsigned short mark, unsigned short letter) {
 
 bool MarkCovers(int markX, int markY, int markWidth, int letterX, int letterY, int letterWidth, int letterHeight) {
     const int64_t middle = int64_t(markX) + markWidth / 2;
-    if (middle < letterX || middle > int64_t(letterX) + letterWidth) return false;
+    if (middle < letterX || middle >= int64_t(letterX) + std::max(letterWidth, 1)) return false;
     return std::llabs(int64_t(letterY) - markY) <= std::max<int64_t>(letterHeight, 0);
+}
+
+bool MarkJoins(unsigned short mark, int markX, int markY, int markWidth, int letterX, int letterY, int letterWidth,
+               int letterHeight) {
+    if (MarkCovers(markX, markY, markWidth, letterX, letterY, letterWidth, letterHeight)) return true;
+    return mark == kNegation && markY == letterY && markX <= letterX &&
+           int64_t(markX) + markWidth / 2 >= int64_t(letterX) - std::max(letterWidth, 0) / 8;
 }
 
 } // namespace vrcodes

@@ -23,10 +23,14 @@ enum class FontText {
     kOMX,           // math extension: cmex, lmex
     kMsam,
     kMsbm,
+    kSymbol,        // the PostScript Symbol font: psyr, psyro (mathptmx)
+    kPazoMath,      // Symbol's codes with a few glyphs of its own: fplmr, fplmri, fplmb, fplmbi (mathpazo)
+    kBlackboard,    // blackboard capitals at the letters' codes: fplmbb (mathpazo)
 };
 
-// The layout of a TeX font by its name (family letters and a design size):
-// kAsDrawn for every font not named above.
+// The layout of a TeX font by its name (family letters and a design size,
+// or one of the PostScript math fonts' names): kAsDrawn for every font not
+// named above.
 VRDVI_API FontText FontTextOf(const char* fontName);
 
 // The character of a code in a layout; 0 when the code stands for no
@@ -48,9 +52,16 @@ VRDVI_API unsigned short LoneMark(unsigned short mark);
 VRDVI_API unsigned short JoinAccent(unsigned short mark, unsigned short letter);
 // Whether a mark set at (markX, markY) with width markWidth sits over or
 // under a letter's box as TeX's \accent places it: the mark's middle within
-// the letter's width, its baseline that of the letter or raised (or
-// lowered) by no more than the letter's height. Baselines are y values.
+// the letter's width (not at its right edge, where the next character
+// begins: a negation slash before a relation is not over the relation
+// before it), its baseline that of the letter or raised (or lowered) by no
+// more than the letter's height. Baselines are y values.
 VRDVI_API bool MarkCovers(int markX, int markY, int markWidth, int letterX, int letterY, int letterWidth,
                           int letterHeight);
+// Whether a mark joins a letter: it covers the letter, or it is the
+// negation slash set on the letter's baseline just before it (a virtual
+// font may centre the slash in a box of its own, a little to the left).
+VRDVI_API bool MarkJoins(unsigned short mark, int markX, int markY, int markWidth, int letterX, int letterY,
+                         int letterWidth, int letterHeight);
 
 } // namespace vrcodes

@@ -278,6 +278,11 @@ void VrDviDrawer::BuildFonts() {
             }
         }
         if (!installed && !font->IsVirtual() && (!fallback || id < fallback->GetID())) fallback = font;
+        // Codes of these encodings are Unicode characters, which a Type1
+        // face places by its glyph names, not by its own encoding.
+        const VrDviTTFMap::EncodingName enc = font->GetEncoding();
+        const bool unicodeCodes = enc != VrDviTTFMap::EncOT1 && enc != VrDviTTFMap::EncRaw &&
+                                  enc != VrDviTTFMap::EncMSWinSymbolUnicode;
         auto finish = [&](LOGFONT& f, int h, int w, int wt, int it) {
             if (h == 0) h = size;
             f.lfHeight = -Ceil(h * vFactor_);
@@ -289,6 +294,7 @@ void VrDviDrawer::BuildFonts() {
             f.lfWeight = wt;
             f.lfItalic = BYTE(it ? 1 : 0);
             f.lfUnderline = f.lfStrikeOut = 0;
+            f.lfUnicodeCodes = BYTE(unicodeCodes ? 1 : 0);
         };
         finish(lf, height, width, weight, italic);
         fonts_[size_t(id)].sbFont.CreateFontIndirect(&lf);

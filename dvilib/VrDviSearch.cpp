@@ -59,7 +59,7 @@ VrDviSearch::Rect Union(const VrDviSearch::Rect& a, const VrDviSearch::Rect& b) 
 
 int VrDviSearch::SearchDrawer::Open(VrDviSearch* owner, VrDvi* dvi, int page) {
     owner_ = owner;
-    holding_ = false;
+    holding_ = markHeld_ = false;
     return dvi ? VrDviDrawerBase::Open(*dvi, page) : 0;
 }
 
@@ -83,21 +83,32 @@ void VrDviSearch::SearchDrawer::PutChar(int h, int v, unsigned short code, int w
         Pass(d);
         return;
     }
-    if (holding_) {
+    if (markHeld_) {
+        // A letter, a mark and this character.
+        if (!vrcodes::IsAccentMark(d.code) && Joins(mark_, d)) {
+            markHeld_ = holding_ = false;
+            Pass(held_);
+            Drawn letter = d;
+            letter.code = vrcodes::JoinAccent(mark_.code, d.code);
+            Pass(letter);
+            return;
+        }
+        PassWithMark();
+    } else if (holding_) {
         // An accent and its letter, in either order, are one character.
         const bool markFirst = vrcodes::IsAccentMark(held_.code) && !vrcodes::IsAccentMark(d.code);
         const bool markLast = vrcodes::IsAccentMark(d.code) && !vrcodes::IsAccentMark(held_.code);
-        if (markFirst || markLast) {
-            const Drawn& mark = markFirst ? held_ : d;
-            Drawn letter = markFirst ? d : held_;
-            const unsigned short joined = vrcodes::JoinAccent(mark.code, letter.code);
-            if (joined && vrcodes::MarkCovers(mark.x, mark.baseline, mark.width, letter.x, letter.baseline,
-                                              letter.width, letter.height)) {
-                letter.code = joined;
-                holding_ = false;
-                Pass(letter);
-                return;
-            }
+        if (markFirst && Joins(held_, d)) {
+            Drawn letter = d;
+            letter.code = vrcodes::JoinAccent(held_.code, d.code);
+            holding_ = false;
+            Pass(letter);
+            return;
+        }
+        if (markLast) {
+            mark_ = d;
+            markHeld_ = true;
+            return;
         }
         Flush();
     }
@@ -105,7 +116,30 @@ void VrDviSearch::SearchDrawer::PutChar(int h, int v, unsigned short code, int w
     holding_ = true;
 }
 
+bool VrDviSearch::SearchDrawer::Joins(const Drawn& mark, const Drawn& letter) {
+    return vrcodes::JoinAccent(mark.code, letter.code) &&
+           vrcodes::MarkJoins(mark.code, mark.x, mark.baseline, mark.width, letter.x, letter.baseline, letter.width,
+                              letter.height);
+}
+
+void VrDviSearch::SearchDrawer::PassWithMark() {
+    markHeld_ = holding_ = false;
+    Drawn letter = held_, mark = mark_;
+    if (Joins(mark, letter)) {
+        letter.code = vrcodes::JoinAccent(mark.code, letter.code);
+        Pass(letter);
+        return;
+    }
+    Pass(letter);
+    mark.code = vrcodes::LoneMark(mark.code);
+    Pass(mark);
+}
+
 void VrDviSearch::SearchDrawer::Flush() {
+    if (markHeld_) {
+        PassWithMark();
+        return;
+    }
     if (!holding_) return;
     holding_ = false;
     Drawn d = held_;

@@ -107,11 +107,20 @@ private:
     private:
         void PutChar(int h, int v, unsigned short code, int width, int height, int depth) override;
         void Pass(const Drawn& d);
+        // Passes the held letter with the mark after it, joined when the
+        // mark is over it.
+        void PassWithMark();
+        // Whether a mark and a letter make one character.
+        static bool Joins(const Drawn& mark, const Drawn& letter);
         VrDviSearch* owner_ = nullptr;
         // Each character waits for the next, which may be an accent set
-        // over it (or the letter under it).
+        // over it (or the letter under it). A mark after a letter waits for
+        // the character after it too: it joins the letter it precedes first,
+        // as TeX's \accent and \not set it.
         Drawn held_;
         bool holding_ = false;
+        Drawn mark_;
+        bool markHeld_ = false;
     };
 
     void Match(unsigned short code, int x, int y, int width, int height, int position,

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "dvilib/TexFontText.h"
 #include "dvilib/VrDviFont.h"
@@ -121,7 +123,8 @@ void VrDviSelect::SelectDrawer::JoinAccents() {
         return !r.joined && !r.continued && r.letters.empty() && r.code && !vrcodes::IsAccentMark(r.code);
     };
     auto join = [](CharRecord& mark, CharRecord& letter) {
-        if (!vrcodes::MarkCovers(mark.x, mark.y, mark.width, letter.x, letter.y, letter.width, letter.height))
+        if (!vrcodes::MarkJoins(mark.code, mark.x, mark.y, mark.width, letter.x, letter.y, letter.width,
+                                letter.height))
             return false;
         const unsigned short joined = vrcodes::JoinAccent(mark.code, letter.code);
         if (!joined) return false;
@@ -195,6 +198,7 @@ void VrDviSelect::CopyFrom(const VrDviSelect& other) {
     keepDrawingOrder_ = other.keepDrawingOrder_;
     chars_ = other.chars_;
     lines_ = other.lines_;
+    columnLeft_ = other.columnLeft_, columnRight_ = other.columnRight_;
 }
 
 int VrDviSelect::Open(VrDvi& dvi, int page) {
@@ -218,12 +222,59 @@ int VrDviSelect::Open(VrDvi& dvi, int page) {
     return ended;
 }
 
+void VrDviSelect::FindColumn() {
+    // Runs of characters on one baseline, each going on rightwards from the
+    // last within an em.
+    std::map<int, int> lefts, rights;
+    const CharRecord* runStart = nullptr;
+    const CharRecord* prev = nullptr;
+    auto endRun = [&] {
+        if (!runStart) return;
+        ++lefts[runStart->x];
+        ++rights[Clamp(int64_t(prev->x) + prev->width)];
+    };
+    for (const CharRecord& c : chars_) {
+        if (c.joined || c.continued) continue;
+        const bool goesOn = prev && c.y == prev->y && c.x >= prev->x &&
+                            int64_t(c.x) <= int64_t(prev->x) + prev->width + std::max(prev->em, prev->width);
+        if (!goesOn) {
+            endRun();
+            runStart = &c;
+        }
+        prev = &c;
+    }
+    endRun();
+    // Edges that three runs or more share (not two lines of ragged text
+    // that happen to end alike): on the right the most shared one, on the
+    // left the leftmost (the labels of a list stand left of its lines).
+    constexpr int kShared = 3;
+    int right = INT32_MAX, count = kShared - 1;
+    for (const auto& [edge, n] : rights)
+        if (n > count) right = edge, count = n;
+    int left = INT32_MIN;
+    for (const auto& [edge, n] : lefts)
+        if (n >= kShared) {
+            left = edge;
+            break;
+        }
+    columnLeft_ = winFont_ ? INT32_MIN : left;
+    columnRight_ = winFont_ ? INT32_MAX : right;
+}
+
+bool VrDviSelect::OutsideColumn(const CharRecord& c) const {
+    return c.x >= columnRight_ || int64_t(c.x) + c.width <= columnLeft_;
+}
+
 void VrDviSelect::BuildLines() {
     lines_.clear();
+    FindColumn();
     for (const CharRecord& c : chars_) {
         // An accent raised over its letter is no line of its own.
         if (c.joined) continue;
-        if (!lines_.empty() && lines_.back().baseline == c.y) {
+        // Characters beside the text column on a line's baseline (a margin
+        // note) are a line of their own.
+        const bool outside = OutsideColumn(c);
+        if (!lines_.empty() && lines_.back().baseline == c.y && lines_.back().outside == outside) {
             Line& l = lines_.back();
             if (c.position <= l.last) continue;
             l.last = c.position;
@@ -232,7 +283,8 @@ void VrDviSelect::BuildLines() {
             l.depth = std::max(l.depth, c.depth);
             continue;
         }
-        lines_.push_back({c.x, Clamp(int64_t(c.x) + c.width), c.y, c.height, c.depth, c.position, c.position});
+        lines_.push_back(
+            {c.x, Clamp(int64_t(c.x) + c.width), c.y, c.height, c.depth, c.position, c.position, outside});
     }
 }
 
@@ -268,6 +320,7 @@ int VrDviSelect::IsEmpty() const {
 }
 
 VrDviSelect::Near VrDviSelect::NearestLine(int x, int y) const {
+    auto extent = [](const Line& l) { return int64_t(l.height) + l.depth; };
     Near best;
     int64_t bestDistance = 0;
     for (size_t i = 0; i < lines_.size(); ++i) {
@@ -288,8 +341,14 @@ VrDviSelect::Near VrDviSelect::NearestLine(int x, int y) const {
         if (best.kind == kNone) take = true;
         else if (horizontal) take = !bestHorizontal || d < bestDistance;
         else if (bestHorizontal) take = false;
-        else if (kind == kLineBelow) take = best.kind == kLineAbove || d < bestDistance;
-        else take = best.kind == kLineAbove && d <= bestDistance;
+        // Above or below the point: the line below, unless the line above
+        // is nearer by more than its own height (a point a little below a
+        // paragraph's last line is not on the page number far below it);
+        // among lines above the later one.
+        else if (kind == kLineBelow)
+            take = best.kind == kLineAbove ? d <= bestDistance + extent(lines_[size_t(best.line)]) : d < bestDistance;
+        else
+            take = best.kind == kLineAbove ? d <= bestDistance : d + extent(l) < bestDistance;
         if (take) best = {int(i), kind}, bestDistance = d;
     }
     return best;
@@ -381,24 +440,44 @@ String8 VrDviSelect::GetSelectedString() {
     if (start_ > end_) std::swap(start_, end_);
     std::string out;
     const CharRecord* prev = nullptr;
+    // The line being read: the baseline most of its characters share and
+    // their greatest height. A character raised or lowered by no more than
+    // that height (or its own), or whose box that baseline crosses (a large
+    // operator), takes part in the line; one farther away starts a line of
+    // its own.
+    struct Baseline {
+        int y, height, count;
+    };
+    std::vector<Baseline> baselines;  // of the line, the first its own
     for (const CharRecord& c : chars_) {
         if (c.position < start_ || c.position > end_ || c.continued || c.joined) continue;
         // A ligature is spaced as its first letter.
         const unsigned short code = c.letters.empty() ? c.code : (unsigned char)c.letters[0];
         if (!code || IsSurrogate(code)) continue;
-        if (prev && c.y != prev->y) {
-            if (int64_t(c.y) > int64_t(prev->y) + prev->height) out += "\r\n";
+        bool sameLine = prev && c.y == prev->y && OutsideColumn(c) == OutsideColumn(*prev);
+        if (prev && !sameLine && !winFont_ && OutsideColumn(c) == OutsideColumn(*prev)) {
+            const Baseline& line = baselines.front();
+            const int64_t off = std::llabs(int64_t(c.y) - line.y);
+            sameLine = off <= std::max(line.height, c.height) ||
+                       (int64_t(c.y) - c.height <= line.y && line.y <= int64_t(c.y) + c.depth);
+        }
+        if (prev && !sameLine) {
+            // Another line: a break before it (in WinFont mode only before a
+            // lower one).
+            if (!winFont_ || int64_t(c.y) > int64_t(prev->y) + prev->height) out += "\r\n";
         } else if (prev && prev->width != 0) {
             const double x = c.x, px = prev->x, w = prev->width;
             bool space = false;
             if (!winFont_) {
                 if (IsWideWordChar(code) || IsWideWordChar(prev->code)) space = x >= px + 1.25 * w;
                 else {
-                    // A third of the character before, but no more than a
-                    // fifth of an em: a word space after a dash is narrower
-                    // than a third of the dash.
+                    // A third of the character before, but no more than
+                    // 0.18 em: a word space after a dash is narrower than a
+                    // third of the dash, and a tight space of Times (0.19
+                    // em) after a wide Courier letter less than a third of
+                    // it; a thin space (1/6 em) is none.
                     double gap = double(prev->width / 3);
-                    if (prev->em > 0) gap = std::min(gap, 0.2 * prev->em);
+                    if (prev->em > 0) gap = std::min(gap, 0.18 * prev->em);
                     space = x >= px + w + gap;
                 }
             } else if (IsHangulSyllable(code)) {
@@ -409,6 +488,12 @@ String8 VrDviSelect::GetSelectedString() {
             }
             if (space) out += ' ';
         }
+        // The line's own baseline is the one most of its characters share.
+        if (!sameLine) baselines.clear();
+        auto b = std::find_if(baselines.begin(), baselines.end(), [&](const Baseline& e) { return e.y == c.y; });
+        if (b == baselines.end()) b = baselines.insert(baselines.end(), {c.y, c.height, 0});
+        b->height = std::max(b->height, c.height);
+        if (++b->count > baselines.front().count) std::iter_swap(b, baselines.begin());
         if (!c.letters.empty()) out += c.letters;
         else AppendUtf8(out, code);
         prev = &c;

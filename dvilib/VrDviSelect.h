@@ -2,10 +2,12 @@
 // interpreted by an inner drawer that draws nothing and records every
 // character with its box and position (the offset within the page of the
 // instruction that drew it; the characters of one virtual-font packet share
-// it). Characters on exactly one baseline form a line. Mouse points become
-// character positions through the line nearest to them; the selection gives
-// one highlight rectangle per line and its text, with spaces and line breaks
-// inferred from the gaps, in UTF-8. Characters are read as their text
+// it). Characters on exactly one baseline form a line, but for those wholly
+// beside the page's text column (a margin note), which form their own. Mouse
+// points become character positions through the line nearest to them; the
+// selection gives one highlight rectangle per line and its text, with spaces
+// and line breaks inferred from the gaps, in UTF-8: a character raised or
+// lowered within its line's height is read in that line. Characters are read as their text
 // (VrDviDrawerBase::TextOf): a ligature of Latin letters (fi, ffl) is one
 // character whose text is its letters, and an accent TeX set over a letter
 // joins it into the precomposed character.
@@ -18,6 +20,7 @@
 // the positions are renumbered 1, 2, 3, ... in reading order.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,7 @@ private:
         int depth = 0;
         int first = 0;
         int last = 0;
+        bool outside = false;  // of characters outside the text column
     };
     enum NearKind { kNone, kInside, kPointLeft, kPointRight, kLineBelow, kLineAbove };
     struct Near {
@@ -141,6 +145,12 @@ private:
 
     void CopyFrom(const VrDviSelect& other);
     void BuildLines();
+    // The text column: the left and right edges that lines of the page
+    // share, when three or more do.
+    void FindColumn();
+    // Whether a character lies wholly beside the text column (a margin
+    // note).
+    bool OutsideColumn(const CharRecord& c) const;
     Near NearestLine(int x, int y) const;
     int PositionAt(int x, int y, bool forward) const;
     const CharRecord* CharAt(int position) const;
@@ -159,4 +169,6 @@ private:
     int keepDrawingOrder_ = 0;
     std::vector<CharRecord> chars_;
     std::vector<Line> lines_;
+    int columnLeft_ = INT32_MIN;
+    int columnRight_ = INT32_MAX;
 };

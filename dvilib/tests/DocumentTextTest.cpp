@@ -34,6 +34,17 @@ const char kSymbols[] = "Naïve façade, Øresund, Ångström, señor, Łódź. 
 const char kTexSymbols[] =
     "Naïve façade, Øresund, Ångström, señor, Łódź. Euro \\texteuro, 20\\textdegree C, \\textcopyright.";
 
+// Characters off the baseline take part in their line: a footnote mark,
+// the logo's lowered epsilon, a superscript and a subscript, raised and
+// lowered boxes keep the spaces after them. A line shrunk as tight as its
+// spaces go keeps them after wide Courier letters, and Courier's lowered
+// asterisk is spaced as the letters are.
+const char kTexRaised[] = "Cr\\`eme br\\^ul\\'ee.\\footnote{A note.} And \\LaTeXe{} was here, $x^2$ and $x_2$ inline, a "
+                          "\\raisebox{1ex}{raised} word and a \\raisebox{-1ex}{lowered} word.";
+const char kRaised[] = "Crème brûlée.1 And LATEX2ε was here, x2 and x2 inline, a raised word and a lowered word.";
+const char kTexTight[] = "\\hbox spread -1.8pt{Set \\texttt{typewriter} words \\texttt{tight}.} \\texttt{A * B and x * y}.";
+const char kTight[] = "Set typewriter words tight. A * B and x * y.";
+
 const char kLatexMath[] = "$\\alpha + \\beta \\le \\gamma$ and $x \\neq y$, $\\sum_i a_i \\in \\mathbb{R}$, "
                           "$a \\leqslant b$.";
 const char kMathText[] = "α+β≤γandx≠y,∑iai∈ℝ,a⩽b.";
@@ -71,6 +82,15 @@ std::vector<Document> Documents() {
         // Virtual fonts over raw PostScript fonts, whose ligatures are drawn
         // in pieces.
         {"Times", "latex", Latex("\\usepackage[T1]{fontenc}\\usepackage{times}\n", {kTexLatin}), {kLatin}, "", ""},
+        {"Raised and lowered", "latex",
+         Latex("\\usepackage[T1]{fontenc}\\usepackage{times}\\usepackage{courier}\n", {kTexRaised, kTexTight}),
+         {kRaised, kTight}, "", ""},
+        // Mathematics in the PostScript Symbol font and in PazoMath, whose
+        // Greek letters and operators sit at Latin letters' codes.
+        {"Times mathematics", "latex", Latex("\\usepackage[T1]{fontenc}\\usepackage{mathptmx}\n", {kTexLatin, kLatexMath}),
+         {kLatin}, kMathText, "⩽b."},
+        {"Palatino mathematics", "latex", Latex("\\usepackage[T1]{fontenc}\\usepackage{mathpazo}\n", {kTexLatin, kLatexMath}),
+         {kLatin}, kMathText, "⩽b."},
         {"OT1 LaTeX", "latex", Latex("", {kLatin, kLetters, kLatexMath}), {kLatin, kLetters}, kMathText, "⩽b."},
         {"plain TeX", "tex",
          std::string("\\hsize=6in \\parindent=0pt \\nopagenumbers\n") +
@@ -93,6 +113,15 @@ std::string WithoutSpaces(std::string s) {
     std::string out;
     for (char c : Unbroken(s))
         if (c != ' ') out += c;
+    return out;
+}
+
+// The UTF-8 characters of a text, one by one.
+std::vector<std::string> Characters(const std::string& s) {
+    std::vector<std::string> out;
+    for (char c : s)
+        if ((c & 0xC0) == 0x80 && !out.empty()) out.back() += c;
+        else out.push_back(std::string(1, c));
     return out;
 }
 
@@ -166,6 +195,75 @@ TEST_F(DocumentText, ParagraphsCopyAsTheirSourceAndEveryWordIsFound) {
     }
 }
 
+// The Greek letters and operators of the Symbol-based mathematics: each
+// copies as itself and is found.
+TEST_F(DocumentText, GreekLettersAndOperatorsOfSymbolFontsAreTheirCharacters) {
+    const struct {
+        const char* tex;
+        const char* text;
+    } lines[] = {
+        {"\\alpha\\beta\\gamma\\delta\\varepsilon\\zeta\\eta\\theta\\vartheta\\iota\\kappa\\lambda\\mu\\nu\\xi\\pi"
+         "\\varpi\\rho\\sigma\\varsigma\\tau\\upsilon\\chi\\psi\\omega",
+         "αβγδεζηθϑικλμνξπϖρσςτυχψω"},
+        {"\\Gamma\\Delta\\Theta\\Lambda\\Xi\\Pi\\Sigma\\Upsilon\\Phi\\Psi\\Omega", "ΓΔΘΛΞΠΣΥΦΨΩ"},
+        {"\\sum\\prod\\int\\infty\\le\\ge\\ne\\in\\to\\partial\\nabla\\times\\pm\\approx\\equiv\\cap\\cup"
+         "\\subset\\forall\\exists\\Rightarrow\\aleph",
+         "∑∏∫∞≤≥≠∈→∂∇×±≈≡∩∪⊂∀∃⇒ℵ"},
+    };
+    for (const char* package : {"mathptmx", "mathpazo"}) {
+        SCOPED_TRACE(package);
+        std::vector<std::string> paragraphs;
+        for (const auto& l : lines) paragraphs.push_back(std::string("$") + l.tex + "$");
+        doc = std::make_unique<TexDocument>();
+        ASSERT_NO_FATAL_FAILURE(doc->Typeset(Latex((std::string("\\usepackage{") + package + "}\n").c_str(), paragraphs).c_str(), "latex"));
+        ASSERT_EQ(sel.Open(doc->dvi, 0), 1);
+        for (const auto& l : lines) {
+            EXPECT_EQ(WithoutSpaces(Drag(Boxes(l.text))), l.text);
+            for (const std::string& c : Characters(l.text)) EXPECT_GE(Hits(c, 1), 1) << c;
+        }
+    }
+}
+
+// Text beside or below the lines a drag covers: a margin note is a line of
+// its own, copied only with the lines it is highlighted with; a drag that
+// ends a little below the last line of a paragraph ends on that line, not
+// on the page number far below. A list's labels stay in their lines.
+TEST_F(DocumentText, MarginNotesAndPageNumbersAreLinesOfTheirOwn) {
+    doc = std::make_unique<TexDocument>();
+    ASSERT_NO_FATAL_FAILURE(doc->Typeset(
+        "\\documentclass{article}\\parindent=0pt\n\\begin{document}\n"
+        "\\begin{itemize}\\item One\\item Two\\item Three\\item Four\\item Five\\item Six\\item Seven\\end{itemize}\n"
+        "First words of a justified paragraph that runs over several lines of the page, with a note\\marginpar{Aside} "
+        "in the margin beside its first line, and more words after it, so that the lines are full and end at the "
+        "right edge of the text, as justified lines do, and the last line ends here.\n\\end{document}\n",
+        "latex"));
+    ASSERT_EQ(sel.Open(doc->dvi, 0), 1);
+    const std::vector<VrDviSearch::Rect> first = Boxes("First"), aside = Boxes("Aside"), last = Boxes("here.");
+    ASSERT_FALSE(first.empty() || aside.empty() || last.empty());
+    // The whole paragraph, the note in it.
+    sel.BeginSelect(first[0].x + 1, first[0].y + first[0].height / 2);
+    sel.UpdateSelect(last[0].x + last[0].width - 1, last[0].y + last[0].height / 2);
+    const std::string paragraph = sel.GetSelectedString().c_str();
+    EXPECT_NE(paragraph.find("\r\nAside\r\n"), std::string::npos) << paragraph;
+    EXPECT_EQ(paragraph.substr(0, 12), "First words ");
+    // Up to the end of the note's line, dragged to the margin between
+    // the text and the note: no note.
+    const std::vector<VrDviSearch::Rect> line = Boxes("thatthe");
+    ASSERT_FALSE(line.empty());
+    sel.BeginSelect(first[0].x + 1, first[0].y + first[0].height / 2);
+    sel.UpdateSelect((line[0].x + line[0].width + aside[0].x) / 2, aside[0].y + aside[0].height / 2);
+    const std::string toNote = sel.GetSelectedString().c_str();
+    EXPECT_EQ(toNote.substr(toNote.size() - 8), "that the") << toNote;
+    // To a little below the last line, at the right edge of the text (right
+    // of the page number): up to its last word, no page number.
+    sel.BeginSelect(first[0].x + 1, first[0].y + first[0].height / 2);
+    sel.UpdateSelect(aside[0].x - 1, last[0].y + last[0].height + last[0].height / 2);
+    const std::string toBelow = sel.GetSelectedString().c_str();
+    EXPECT_EQ(toBelow, paragraph);
+    // A list's labels stand left of its lines, in the text column.
+    EXPECT_EQ(Drag({Boxes("One")[0], Boxes("Seven")[0]}), "One\r\n• Two\r\n• Three\r\n• Four\r\n• Five\r\n• Six\r\n• Seven");
+}
+
 TEST_F(DocumentText, AccentedCapitalsAndLettersFoldCase) {
     doc = std::make_unique<TexDocument>();
     ASSERT_NO_FATAL_FAILURE(doc->Typeset(Latex("", {"\\'Etude, \\AE SOP, \\\"Ubel, caf\\'e, \\O re, \\L\\'od\\'z."})
@@ -215,6 +313,10 @@ TEST(FontText, FontsNamedByTheirLayout) {
         {"ecrm1000", FontText::kAsDrawn},    {"ec-lmr10", FontText::kAsDrawn},
         {"cmr", FontText::kAsDrawn},         {"cmrx10", FontText::kAsDrawn},
         {"nanummjm2c", FontText::kAsDrawn},  {"", FontText::kAsDrawn},
+        // The PostScript math fonts by their whole names.
+        {"psyr", FontText::kSymbol},         {"psyro", FontText::kSymbol},
+        {"fplmri", FontText::kPazoMath},     {"fplmb", FontText::kPazoMath},
+        {"fplmbb", FontText::kBlackboard},   {"psyr10", FontText::kAsDrawn},
     };
     for (const auto& c : cases) EXPECT_EQ(vrcodes::FontTextOf(c.name), c.layout) << c.name;
     EXPECT_EQ(vrcodes::FontTextOf(nullptr), FontText::kAsDrawn);
@@ -244,6 +346,17 @@ TEST(FontText, CodesOfEachLayout) {
         {FontText::kMsam, 0x36, 0x2A7D},         {FontText::kMsbm, 'R', 0x211D},
         {FontText::kMsbm, 'A', 'A'},             {FontText::kMsbm, 0x0A, 0},
         {FontText::kAsDrawn, 0x7B, 0x7B},        {FontText::kOMS, 0x80, 0},
+        {FontText::kSymbol, 'a', 0x03B1},        {FontText::kSymbol, 'G', 0x0393},
+        {FontText::kSymbol, 'J', 0x03D1},        {FontText::kSymbol, 'z', 0x03B6},
+        {FontText::kSymbol, 0xE5, 0x2211},       {FontText::kSymbol, 0xA5, 0x221E},
+        {FontText::kSymbol, 0xAE, 0x2192},       {FontText::kSymbol, 0xB9, 0x2260},
+        {FontText::kSymbol, 0xCE, 0x2208},       {FontText::kSymbol, 0xA3, 0x2264},
+        {FontText::kSymbol, 0xF2, 0x222B},       {FontText::kSymbol, 0xE6, 0},
+        {FontText::kSymbol, '0', '0'},           {FontText::kSymbol, '-', 0x2212},
+        {FontText::kSymbol, 0x60, 0},            {FontText::kSymbol, 0x80, 0},
+        {FontText::kPazoMath, 0x23, 0x03B5},     {FontText::kPazoMath, 'e', 0x03F5},
+        {FontText::kPazoMath, 0xE2, 0x0237},     {FontText::kPazoMath, 'D', 0x0394},
+        {FontText::kBlackboard, 'R', 0x211D},    {FontText::kBlackboard, '1', '1'},
     };
     for (const auto& c : cases)
         EXPECT_EQ(vrcodes::FontTextChar(c.layout, c.code), c.text) << int(c.layout) << " " << int(c.code);
@@ -273,6 +386,14 @@ TEST(FontText, MarksJoinTheirLetters) {
     EXPECT_FALSE(vrcodes::MarkCovers(160, 500, 50, 90, 500, 80, 60));
     EXPECT_TRUE(vrcodes::MarkCovers(90, 500, 0, 90, 500, 80, 60));
     EXPECT_FALSE(vrcodes::MarkCovers(89, 500, 0, 90, 500, 80, 60));
+    EXPECT_TRUE(vrcodes::MarkCovers(169, 500, 0, 90, 500, 80, 60));
+    EXPECT_FALSE(vrcodes::MarkCovers(170, 500, 0, 90, 500, 80, 60));
+    // The negation slash also a little before its relation, on its baseline.
+    EXPECT_TRUE(vrcodes::MarkJoins(0x0338, 85, 500, 0, 90, 500, 80, 60));
+    EXPECT_FALSE(vrcodes::MarkJoins(0x0338, 75, 500, 0, 90, 500, 80, 60));
+    EXPECT_FALSE(vrcodes::MarkJoins(0x0338, 85, 490, 0, 90, 500, 80, 60));
+    EXPECT_FALSE(vrcodes::MarkJoins(0x00B4, 85, 500, 0, 90, 500, 80, 60));
+    EXPECT_TRUE(vrcodes::MarkJoins(0x00B4, 110, 440, 50, 90, 500, 80, 60));
 }
 
 } // namespace

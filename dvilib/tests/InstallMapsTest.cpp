@@ -306,12 +306,13 @@ std::string BaseGlyph(std::string name) {
     return name;
 }
 
-// The EC, TC and Latin Modern text fonts reach their faces through the
-// Unicode character map: every character a TFM file defines lands on the
-// glyph that TeX's own encoding vector names for it (or on its plain form
-// for the variant glyphs of TS1, or on the glyph the face names for that
-// character), but for the few glyphs without a Unicode character, which are
-// not drawn, and a few symbols that some faces lack. OT1 is the lower half
+// The EC, TC, Latin Modern and ko.TeX's Nanum T1 text fonts reach their
+// faces through the Unicode character map: every character a TFM file
+// defines lands on the glyph that TeX's own encoding vector (for Nanum, the
+// face's own) names for it (or on its plain form for the variant glyphs of
+// TS1, or on the glyph the face names for that character), but for the few
+// glyphs without a Unicode character, which are not drawn, and a few
+// symbols that some faces lack. OT1 is the lower half
 // (Latin Modern's "rm-" fonts have more above it); its typewriter and small
 // capitals variants are drawn by Computer Modern's faces (raw).
 TEST_F(InstallMapsTest, UnicodeEncodingsPutEveryTexTextCodeOnItsGlyph) {
@@ -322,7 +323,8 @@ TEST_F(InstallMapsTest, UnicodeEncodingsPutEveryTexTextCodeOnItsGlyph) {
         std::set<int> notDrawn, mayLack;
         int end;
     } encodings[] = {
-        {VrDviTTFMap::EncT1Unicode, vrcodes::T1ToUnicode, {0x17, 0x18, 0xDF}, {0x1A}, 256},
+        // The Nanum faces have no visible space (their own encoding puts a blank there).
+        {VrDviTTFMap::EncT1Unicode, vrcodes::T1ToUnicode, {0x17, 0x18, 0xDF}, {0x1A, 0x20}, 256},
         {VrDviTTFMap::EncTS1Unicode, vrcodes::TS1ToUnicode,
          {0x15, 0x16, 0x17, 0x1A, 0x1B, 0x1C, 0x1D, 0x1F, 0x2D, 0x51, 0x62, 0x63, 0x64, 0x6C, 0x6D, 0x71, 0x73,
           0x7E, 0x7F, 0x83, 0x99, 0xAB},
@@ -354,6 +356,11 @@ TEST_F(InstallMapsTest, UnicodeEncodingsPutEveryTexTextCodeOnItsGlyph) {
     std::ifstream psnfss(MapDir + "/psnfss.map");
     for (std::string line; std::getline(psnfss, line);)
         if (line.find("'8r-unicode'") != std::string::npos) vectors[line.substr(0, line.find(' '))] = "8r.enc";
+    // ko.TeX's Nanum T1 fonts, whose Type1 faces carry T1 as their own
+    // encoding (an empty vector: the face's).
+    std::ifstream nanum(MapDir + "/korean-nanum.map");
+    for (std::string line; std::getline(nanum, line);)
+        if (line.find("'t1-unicode'") != std::string::npos) vectors[line.substr(0, line.find(' '))] = "";
     ASSERT_GE(vectors.size(), 300u);
     // Files by name, found in one run of kpsewhich.
     std::string query = "kpsewhich";
@@ -369,7 +376,7 @@ TEST_F(InstallMapsTest, UnicodeEncodingsPutEveryTexTextCodeOnItsGlyph) {
     std::map<std::string, std::string> files;
     std::vector<std::string> dirs = {"/usr/share/texmf/fonts/type1/public/cm-super",
                                      "/usr/share/texmf/fonts/opentype/public/lm"};
-    for (const char* sub : {"urw", "adobe/utopia", "bitstrea/charter", "public/fpl"})
+    for (const char* sub : {"urw", "adobe/utopia", "bitstrea/charter", "public/fpl", "public/nanumtype1"})
         dirs.push_back(*texmfDist_ + "/fonts/type1/" + sub);
     for (const std::string& dir : dirs)
         for (const auto& e : fs::recursive_directory_iterator(dir)) {
@@ -392,8 +399,19 @@ TEST_F(InstallMapsTest, UnicodeEncodingsPutEveryTexTextCodeOnItsGlyph) {
         FT_Face face;
         ASSERT_EQ(0, FT_New_Face(ft_->lib_, files[Upper(e->sbc.fontName.c_str())].c_str(), 0, &face));
         FacePtr owner(face);
+        std::map<int, std::string> names;
+        if (vector.empty()) {
+            ASSERT_EQ(0, FT_Select_Charmap(face, FT_ENCODING_ADOBE_CUSTOM));
+            for (int c = 0; c < 256; ++c)
+                if (const FT_UInt g = FT_Get_Char_Index(face, FT_ULong(c))) {
+                    char name[64] = "";
+                    FT_Get_Glyph_Name(face, g, name, sizeof name);
+                    names[c] = name;
+                }
+        } else {
+            names = EncodingVector(found.count(vector) ? found[vector] : vector);
+        }
         ASSERT_EQ(0, FT_Select_Charmap(face, FT_ENCODING_UNICODE));
-        const std::map<int, std::string> names = EncodingVector(found.count(vector) ? found[vector] : vector);
         ASSERT_FALSE(names.empty()) << vector;
         ASSERT_TRUE(found.count(font + ".tfm"));
         for (int code : TfmCharacters(found[font + ".tfm"])) {

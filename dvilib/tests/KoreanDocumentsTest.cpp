@@ -194,6 +194,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, KoreanDocuments, ::testing::ValuesIn(kKinds),
 // ko.TeX with the Nanum faces for Latin text too (dhucs-nanumfont's T1
 // fonts t1nanummjm, t1nanummjb, t1nanumgtm): drawn as dvipng draws it, every
 // font with its face, and the T1 quotes and dashes searched as themselves.
+// The Latin-1 letters whose T1 codes differ from their Latin-1 codes, large
+// on a page of their own, one a line: each is the glyph dvipng draws (the
+// faces' own encoding holds other letters at their Latin-1 codes), and the
+// page copies as the letters.
 TEST(NanumLatin, T1DocumentIsDrawnAsDviPngDrawsIt) {
     TempDir dir;
     std::ofstream(dir.File("doc.tex")) << R"TEX(\documentclass{article}
@@ -204,6 +208,8 @@ TEST(NanumLatin, T1DocumentIsDrawnAsDviPngDrawsIt) {
 한글 검색 시험 ``Nanum'' --- English text, caf\'e, first office.
 
 \textbf{굵은 글씨 Bold ``quoted''} \textsf{고딕 Gothic `single' -- dash}.
+\newpage\Huge\parindent=0pt\baselineskip=60pt
+\ss\par \"y\par \guillemotleft\par \guillemotright\par \pounds\par \S\par !`\par ?`\par
 \end{document}
 )TEX";
     ASSERT_NO_FATAL_FAILURE(RunTexProgram(dir.Path(), "latex"));
@@ -221,19 +227,64 @@ TEST(NanumLatin, T1DocumentIsDrawnAsDviPngDrawsIt) {
     }
 
     const int dpi = 96;
-    RunIn(dir, "dvipng -q -D 96 -T 8.5in,11in -O 1in,1in -bg 'rgb 1 1 1' -o ref.png doc.dvi");
-    const InkMask want = InkOfPng(dir.File("ref.png"));
+    RunIn(dir, "dvipng -q -D 96 -T 8.5in,11in -O 1in,1in -bg 'rgb 1 1 1' -o ref%d.png doc.dvi");
+    auto drawn = [&](int page) {
+        auto dc = CreateMemoryDC(dpi * 17 / 2, dpi * 11, 32, dpi);
+        VrDviDrawer d;
+        EXPECT_EQ(d.Open(*dc, dvi, page, fpreal4(10000), dpi, dpi + 1, 0, String8()), 1);
+        EXPECT_EQ(d.Draw(-1), 1);
+        d.Close();
+        return InkOf(*dc);
+    };
+    const InkMask want = InkOfPng(dir.File("ref1.png"));
     ASSERT_GT(want.width, 0);
-    auto dc = CreateMemoryDC(dpi * 17 / 2, dpi * 11, 32, dpi);
-    VrDviDrawer d;
-    ASSERT_EQ(d.Open(*dc, dvi, 0, fpreal4(10000), dpi, dpi + 1, 0, String8()), 1);
-    ASSERT_EQ(d.Draw(-1), 1);
-    d.Close();
-    const InkMask got = InkOf(*dc);
+    const InkMask got = drawn(0);
     const double ours = InkNear(got, want, 1), theirs = InkNear(want, got, 1);
     std::printf("nanum T1 at 96 dpi: our ink near dvipng's %.4f, dvipng's near ours %.4f\n", ours, theirs);
     EXPECT_GE(ours, 0.98);
     EXPECT_GE(theirs, 0.98);
+
+    // The letters' page, cut into dvipng's lines.
+    const char* letters[] = {"ß", "ÿ", "«", "»", "£", "§", "¡", "¿"};
+    const InkMask wantLetters = InkOfPng(dir.File("ref2.png"));
+    ASSERT_GT(wantLetters.width, 0);
+    const InkMask gotLetters = drawn(1);
+    auto rowInked = [&](int y) {
+        for (int x = 0; x < wantLetters.width; ++x)
+            if (wantLetters.At(x, y)) return true;
+        return false;
+    };
+    auto band = [](const InkMask& m, int top, int bottom) {
+        return testsupport::InkWhere(m.width, bottom - top, [&](int x, int y) { return m.At(x, top + y); });
+    };
+    size_t letter = 0;
+    for (int y = 0; y < wantLetters.height; ++y) {
+        if (!rowInked(y)) continue;
+        // The dot of ¡ and ¿ is a row of its own: lines are 80 pixels apart.
+        int bottom = y;
+        for (int blank = 0; bottom < wantLetters.height && blank < 20; ++bottom) blank = rowInked(bottom) ? 0 : blank + 1;
+        bottom -= 20;
+        ASSERT_LT(letter, std::size(letters));
+        // A row more above and below: our baseline may sit a row off.
+        const int top = std::max(0, y - 1), end = std::min(wantLetters.height, bottom + 1);
+        const double matched = testsupport::InkMatched(band(gotLetters, top, end), band(wantLetters, top, end), 1);
+        std::printf("%s: %.4f\n", letters[letter], matched);
+        EXPECT_GE(matched, 0.97) << letters[letter];
+        ++letter;
+        y = bottom;
+    }
+    EXPECT_EQ(letter, std::size(letters));
+
+    VrDviSelect sel;
+    ASSERT_EQ(sel.Open(dvi, 1), 1);
+    sel.SetRange(sel.GetNextCharPos(0, 0), sel.GetNextCharPos(0, int(std::size(letters)) - 1));
+    EXPECT_EQ(std::string(sel.GetSelectedString().c_str()), "ß\r\nÿ\r\n«\r\n»\r\n£\r\n§\r\n¡\r\n¿");
+    for (const char* l : letters) {
+        VrDviSearch s;
+        std::u16string t = Utf16(l);
+        s.FindString(reinterpret_cast<const unsigned short*>(t.c_str()), &dvi, 1, 1, 1);
+        EXPECT_EQ(s.GetResultList().Count(), 1) << l;
+    }
     EXPECT_EQ(dvi.TakeFallbackFont(), String8(""));
 }
 

@@ -128,12 +128,13 @@ TEST_F(TexSelect, PointsBeyondTheEndOfLines) {
     EXPECT_EQ(Text(), "Second line h");
 }
 
-TEST_F(TexSelect, SuperscriptGetsNeitherSpaceNorBreak) {
+// A raised box takes part in its line: no break, and the space after it.
+TEST_F(TexSelect, RaisedBoxTakesPartInItsLine) {
     ASSERT_EQ(sel.Open(doc.dvi, 0), 1);
     const VrDviSearch::Rect power = Word("Power", 0), end = Word("end", 0);
     sel.BeginSelect(power.x + 1, Middle(power));
     sel.UpdateSelect(end.x + end.width - 2, Middle(end));
-    EXPECT_EQ(Text(), "Power x2end");
+    EXPECT_EQ(Text(), "Power x2 end");
 }
 
 TEST_F(TexSelect, AccentOfAVirtualFontIsCopiedWithItsLetter) {
@@ -284,9 +285,10 @@ TEST_F(ByteSelect, LineBreaksAndSharedBaselines) {
         int down;
         const char* text;
     } cases[] = {
-        {ht + 1, "a\r\nb"},  // more than the height below: a new line
-        {ht, "ab"},          // within the height: a sub- or superscript
-        {-ht * 3, "ab"},     // above: nothing
+        {ht + 1, "a\r\nb"},    // more than the height below: a new line
+        {ht, "a b"},           // within the height: in the line, a letter's width after it
+        {-ht, "a b"},
+        {-ht * 3, "a\r\nb"},   // farther above: a line of its own
     };
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(Page(Bytes().Op('a').Op(Down4).S(c.down, 4).Op(Right4).S(kW, 4).Op('b')));

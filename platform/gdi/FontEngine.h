@@ -31,6 +31,9 @@ struct LOGFONT {
     // drawn size in place of lfHeight, which keeps the whole-unit value for
     // whoever reads the font back.
     LONG lfEmHeight64 = 0;
+    // This layer's own: when set, every code is a Unicode character, below
+    // 256 too; a Type1 face's own encoding does not place them.
+    BYTE lfUnicodeCodes = 0;
 };
 using LOGFONTA = LOGFONT;
 

@@ -135,8 +135,9 @@ FT_UInt FontFace::Lookup(FT_CharMap map, uint32_t code) const {
     return FT_Get_Char_Index(face_, code);
 }
 
-FT_UInt FontFace::GlyphIndex(uint32_t code) const {
+FT_UInt FontFace::GlyphIndex(uint32_t code, bool unicodeCodes) const {
     const bool privateByte = code >= 0xF000 && code <= 0xF0FF;
+    if (unicodeCodes && unicode_ && !privateByte) return Lookup(unicode_, code);
     FT_UInt g = 0;
     if (builtin_ && (code < 0x100 || privateByte))
         if ((g = Lookup(builtin_, code & 0xFF))) return g;

@@ -27,8 +27,10 @@ public:
     // Glyph of a UTF-16 code: through the built-in encoding of a Type1 face
     // for byte codes, through a symbol character map for U+F000..U+F0FF and
     // byte codes, else through Unicode; U+F0xx falls back to its low byte.
+    // With unicodeCodes, a face with a Unicode map places every code but
+    // U+F0xx through it alone (a Type1 face's map goes by glyph names).
     // 0 (the missing glyph) when none has it.
-    FT_UInt GlyphIndex(uint32_t code) const;
+    FT_UInt GlyphIndex(uint32_t code, bool unicodeCodes = false) const;
 
     int unitsPerEm = 1000;
     int ascent = 800;     // Windows ascent and descent: the cell above and below the baseline

@@ -28,7 +28,7 @@ FT_Fixed ToFixed(double v) { return FT_Fixed(std::lround(v * 65536.0)); }
 }  // namespace
 
 FreeTypeFont::FreeTypeFont(std::shared_ptr<FontFace> face, const LOGFONT& lf, const Style& style)
-    : face_(std::move(face)) {
+    : face_(std::move(face)), unicodeCodes_(lf.lfUnicodeCodes != 0) {
     const FontFace& f = *face_;
     const double cellUnits = f.ascent + f.descent;
     double em;
@@ -113,11 +113,11 @@ FreeTypeFont::~FreeTypeFont() {
 }
 
 CachedGlyph FreeTypeFont::Load(WCHAR c) const {
-    if (link_ && c >= 0x1100 && face_->GlyphIndex(c) == 0 && link_->face_->GlyphIndex(c) != 0) return link_->Load(c);
+    if (link_ && c >= 0x1100 && !HasGlyph(c) && link_->HasGlyph(c)) return link_->Load(c);
     CachedGlyph g;
     FT_Face ft = face_->Face();
     FT_Activate_Size(size_);
-    const FT_UInt index = face_->GlyphIndex(c);
+    const FT_UInt index = face_->GlyphIndex(c, unicodeCodes_);
     if (FT_Load_Glyph(ft, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0 &&
         (index == 0 || FT_Load_Glyph(ft, 0, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0))
         return g;

@@ -26,7 +26,7 @@ public:
     // A face that draws the characters from U+1100 up that this face lacks
     // (Korean and other East Asian letters in a Latin face).
     void SetLink(std::shared_ptr<const FreeTypeFont> link) { link_ = std::move(link); }
-    bool HasGlyph(WCHAR c) const { return face_->GlyphIndex(c) != 0; }
+    bool HasGlyph(WCHAR c) const { return face_->GlyphIndex(c, unicodeCodes_) != 0; }
 
     const TEXTMETRIC& Metrics() const override { return tm_; }
     int Advance(WCHAR c) const override;
@@ -45,6 +45,7 @@ private:
     FT_Size size_ = nullptr;
     FT_Pos embolden_ = 0;  // 26.6 pixels, 0 without synthetic bold
     bool transform_ = false;
+    bool unicodeCodes_ = false;  // LOGFONT::lfUnicodeCodes
     FT_Matrix matrix_{0x10000, 0, 0, 0x10000};
     double cos_ = 1, sin_ = 0;  // of the escapement
     TEXTMETRIC tm_;
