@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
 
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt, const char* lpszFileName, DWORD dwFlags,
                          const char* lpszFilter, CWnd* pParentWnd, UINT nIDTemplate)
@@ -57,8 +58,8 @@ public:
         } else if (chosen.size() == 1 && m_askOverwrite) {
             const QFileInfo info(WithDefaultExtension(chosen.front(), m_defExt, false));
             if (info.exists() && !info.isDir()) {
-                const std::string text =
-                    info.fileName().toStdString() + " already exists.\nDo you want to replace it?";
+                CString text;
+                AfxFormatString1(text, AFX_IDP_FILE_REPLACE, info.fileName().toStdString().c_str());
                 if (AfxShowMessageBox(nullptr, text.c_str(), windowTitle().toStdString().c_str(),
                                       MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
                     return;
