@@ -17,6 +17,8 @@
 
 const char* CAboutDlg::VersionLine() { return "Version " VELORAN_VERSION; }
 
+const char* CAboutDlg::Version() { return VELORAN_VERSION; }
+
 void CAboutDlg::BuildDialog(QDialog& dialog) {
     dialog.setWindowTitle(QString::fromUtf8(AfxLoadString(IDS_ABOUT_CAPTION).c_str()));
     auto* layout = new QVBoxLayout(&dialog);

@@ -10,6 +10,8 @@ class CAboutDlg : public CDialog {
 public:
     CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
     static const char* VersionLine();
+    // The version alone ("5.0").
+    static const char* Version();
 
 protected:
     void BuildDialog(QDialog& dialog) override;

@@ -28,6 +28,15 @@ constexpr UINT IDS_UNSUPPORTED_LOCAL = 45335;
 constexpr UINT IDS_ALL_FILES_FILTER = 45336;
 constexpr UINT IDS_NO_DOCUMENT = 45337;
 constexpr UINT IDS_DOWNLOAD_DONE = 45338;
+// Failures of a web address.
+constexpr UINT IDS_WEB_TOO_MANY_REDIRECTS = 45340;
+constexpr UINT IDS_WEB_NO_ANSWER = 45341;
+constexpr UINT IDS_WEB_NO_CONNECTION = 45342;
+constexpr UINT IDS_WEB_ERROR_STATUS = 45343;
+constexpr UINT IDS_WEB_BROKE_OFF = 45344;
+// The DVI library's refusals of damaged documents: this id plus the
+// library's message number (dvilib/VrDviMessages.h).
+constexpr UINT IDS_DVI_MESSAGE_FIRST = 45400;
 // Uploading a file to the document's address.
 constexpr UINT IDS_UPLOAD_CONNECT_FAILED = 45600;
 constexpr UINT IDS_UPLOAD_OPEN_REQUEST_FAILED = 45601;
