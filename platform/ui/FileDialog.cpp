@@ -1,6 +1,8 @@
 #include "platform/ui/FileDialog.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 #include <cstring>
 
 #include "platform/ui/MessageBox.h"
@@ -87,6 +89,14 @@ INT_PTR CFileDialog::DoModal() {
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     // The descriptions name their patterns already.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    // The detail view's size, type and date columns show their whole texts;
+    // the name takes the rest.
+    if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = tree->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(m_bOpenFileDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (m_ofn.lpstrTitle) dialog.setWindowTitle(QString::fromUtf8(m_ofn.lpstrTitle));

@@ -4,7 +4,7 @@
 # which the install step copies; the program's PNGs are also built into the
 # program, the icon of its windows before (or without) an installation.
 find_package(Qt6 REQUIRED COMPONENTS Core)
-set(veloran_icon_dir ${CMAKE_CURRENT_LIST_DIR}/../res/icons)
+get_filename_component(veloran_icon_dir ${CMAKE_CURRENT_LIST_DIR}/../res/icons ABSOLUTE)
 set(veloran_hicolor ${CMAKE_BINARY_DIR}/share/icons/hicolor)
 # The document kinds' icons are named for their MIME types; the viewer's own
 # types (packed and compressed DVI) show the DVI page.
@@ -20,7 +20,7 @@ foreach(size 16 22 24 32 48 64 128 256 scalable)
     set(src ${veloran_icon_dir}/${size}x${size})
     set(dst ${veloran_hicolor}/${size}x${size})
     set(ext png)
-    list(APPEND veloran_app_icons ${size}x${size}/veloran-viewer.png)
+    list(APPEND veloran_app_icons ${src}/veloran-viewer.png)
   endif()
   configure_file(${src}/veloran-viewer.${ext} ${dst}/apps/veloran-viewer.${ext} COPYONLY)
   foreach(n ${veloran_doc_icons})

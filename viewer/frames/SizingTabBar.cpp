@@ -110,6 +110,14 @@ BOOL SizingTabBar::AddView(const char* lpszLabel, const ViewFactory& viewClass, 
                           QString::fromUtf8(entry.szLabel));
         m_tabCtrl->setCurrentIndex(std::max(0, m_nActiveTab));
     }
+    // Docked at a side, the bar is at least as wide as its tab names need.
+    if (!IsHorzDocked()) {
+        const int need = m_tabCtrl->sizeHint().width() + 2 * kInset + m_cxEdge;
+        if (m_szVert.cx < need) {
+            m_szVert.cx = need;
+            ApplySize();
+        }
+    }
     CRect r;
     GetClientRect(&r);
     OnSize(SIZE_RESTORED, r.Width(), r.Height());
