@@ -882,7 +882,8 @@ TEST_F(Frames, TheLayoutBarShowsWholeTabNamesAndThumbnailsFitTheColumn) {
     ASSERT_TRUE(fs::exists(dir_->File("wide.dvi")));
     const QFont before = QApplication::font();
     QFont big = before;
-    big.setPointSizeF(before.pointSizeF() * 1.8);
+    if (before.pointSizeF() > 0) big.setPointSizeF(before.pointSizeF() * 1.8);
+    else big.setPixelSize(before.pixelSize() * 9 / 5);
     QApplication::setFont(big);
     CVrViewerDoc* doc = Open("wide.dvi");
     ASSERT_NE(doc, nullptr);
