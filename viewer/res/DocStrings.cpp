@@ -51,6 +51,9 @@ void AddDocStrings() {
         {IDS_WEB_NO_CONNECTION, "Can not connect to %1."},
         {IDS_WEB_ERROR_STATUS, "The server answered with error %1 for %2."},
         {IDS_WEB_BROKE_OFF, "The transfer of %1 broke off after %2 bytes."},
+        {IDS_PS_NO_GHOSTSCRIPT, "Ghostscript is not available: PostScript and PDF documents cannot be shown."},
+        {IDS_PS_NO_TEMP_FILE, "No temporary file could be made for the converted document."},
+        {IDS_PDF_UNREADABLE, "Ghostscript could not read the PDF document."},
     };
     AfxAddStrings(UiLanguage::English, english, int(sizeof english / sizeof english[0]));
     // The library's refusals in English are its own texts.
@@ -102,6 +105,9 @@ void AddDocStrings() {
         {IDS_WEB_NO_CONNECTION, "%1에 연결할 수 없습니다."},
         {IDS_WEB_ERROR_STATUS, "서버가 %2에 대해 오류 %1(으)로 응답했습니다."},
         {IDS_WEB_BROKE_OFF, "%1을(를) 받다가 %2바이트에서 전송이 끊어졌습니다."},
+        {IDS_PS_NO_GHOSTSCRIPT, "Ghostscript를 쓸 수 없어 PostScript와 PDF 문서를 보여 줄 수 없습니다."},
+        {IDS_PS_NO_TEMP_FILE, "변환한 문서를 담을 임시 파일을 만들 수 없습니다."},
+        {IDS_PDF_UNREADABLE, "Ghostscript가 PDF 문서를 읽지 못했습니다."},
         {IDS_DVI_MESSAGE_FIRST + kDviTooShortForPreamble, "파일이 너무 짧아 DVI 프리앰블을 담을 수 없습니다"},
         {IDS_DVI_MESSAGE_FIRST + kDviNoPreamble, "파일이 DVI 프리앰블로 시작하지 않습니다"},
         {IDS_DVI_MESSAGE_FIRST + kDviUnknownId, "알 수 없는 DVI 식별 바이트입니다"},

@@ -38,6 +38,10 @@ constexpr UINT IDS_WEB_NO_ANSWER = 45341;
 constexpr UINT IDS_WEB_NO_CONNECTION = 45342;
 constexpr UINT IDS_WEB_ERROR_STATUS = 45343;
 constexpr UINT IDS_WEB_BROKE_OFF = 45344;
+// PostScript and PDF documents that cannot be shown.
+constexpr UINT IDS_PS_NO_GHOSTSCRIPT = 45350;
+constexpr UINT IDS_PS_NO_TEMP_FILE = 45351;
+constexpr UINT IDS_PDF_UNREADABLE = 45352;
 // The DVI library's refusals of damaged documents: this id plus the
 // library's message number (dvilib/VrDviMessages.h).
 constexpr UINT IDS_DVI_MESSAGE_FIRST = 45400;

@@ -61,8 +61,12 @@ TEST(CommandLine, OptionsAreAnsweredRefusedOrLeftToTheStart) {
         for (const char* s : c.args) line += std::string(s) + " ";
         SCOPED_TRACE(line);
         EXPECT_EQ(a.code, c.code);
-        if (c.code == -1) EXPECT_EQ(a.out + a.err, "");
-        if (c.code == 0) EXPECT_EQ(a.err, "");
+        if (c.code == -1) {
+            EXPECT_EQ(a.out + a.err, "");
+        }
+        if (c.code == 0) {
+            EXPECT_EQ(a.err, "");
+        }
         if (c.code == 2) {
             EXPECT_EQ(a.out, "");
             ASSERT_FALSE(a.err.empty());
@@ -107,8 +111,11 @@ TEST(CommandLine, TheProgramAnswersWithoutAWindowWithinTwoSeconds) {
         const std::string out = p.readAllStandardOutput().toStdString(), err = p.readAllStandardError().toStdString();
         EXPECT_EQ(out.rfind(c.out, 0), 0u) << out;
         EXPECT_EQ(err.rfind(c.err, 0), 0u) << err;
-        if (*c.err) EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        else EXPECT_EQ(err, "");
+        if (*c.err) {
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        } else {
+            EXPECT_EQ(err, "");
+        }
     }
 }
 

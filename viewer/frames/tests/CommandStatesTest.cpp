@@ -10,6 +10,7 @@
 #include <tiffio.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
@@ -394,7 +395,8 @@ std::vector<std::string> WordLines(const std::string& text) {
     for (;;) {
         const size_t end = text.find('\n', start);
         const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (HasWord(line) && line[0] != '/' && line.rfind("http://", 0) != 0) lines.push_back(line);
+        const bool address = line.find(' ') == std::string::npos && line.find_first_of("/:") != std::string::npos;
+        if (HasWord(line) && !address) lines.push_back(line);
         if (end == std::string::npos) return lines;
         start = end + 1;
     }
@@ -443,10 +445,13 @@ TEST_F(CommandStates, EveryDialogSpeaksKoreanInTheKoreanInterface) {
                 for (int i = 0; i < bar->count(); ++i)
                     EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i))) << id;
             }
+            // File associations: PostScript without Ghostscript asks about the download (No).
+            if (auto* ps = dialog.findChild<QCheckBox*>(QStringLiteral("1081")); ps && !ps->isChecked())
+                QTest::mouseClick(ps, Qt::LeftButton);
             // Save As onto the open document: the file dialog asks first (No).
             if (auto* files = qobject_cast<QFileDialog*>(&dialog); files && files->acceptMode() == QFileDialog::AcceptSave) {
                 files->selectFile(QString::fromStdString(dir_->File("doc.dvi")));
-                files->accept();
+                static_cast<QDialog*>(files)->accept();
             }
             return IDCANCEL;
         });
@@ -468,9 +473,11 @@ TEST_F(CommandStates, EveryDialogSpeaksKoreanInTheKoreanInterface) {
              {dir_->File("damaged.dvi"), server.Url("/gone.dvi"), dir_->File("page.ps")}) {
             const size_t before = shown.boxes.size();
             auto* other = dynamic_cast<CVrViewerDoc*>(app_->OpenDocumentFile(address.c_str()));
-            EXPECT_TRUE(PumpUntil([&] { return (!other || other->WaitWorker(0)) && shown.boxes.size() > before; }))
-                << address;
-            if (app_->GetDocManager()->GetOpenDocumentCount() > 1 && other) other->OnCloseDocument();
+            PumpUntil([&] { return !other || other->WaitWorker(0); });
+            PumpUntil([] { return false; }, 300);
+            // A damaged document's report comes when it closes.
+            if (other && app_->GetDocManager()->GetOpenDocumentCount() > 1) other->OnCloseDocument();
+            EXPECT_TRUE(PumpUntil([&] { return shown.boxes.size() > before; })) << address;
             PumpUntil([] { return false; }, 200);
         }
         AfxSetDialogAnswerer(nullptr);

@@ -820,7 +820,7 @@ TEST_F(Frames, SaveAsOntoTheOpenFileWithANoteOpenKeepsTheDocumentInFront) {
         auto* files = qobject_cast<QFileDialog*>(&dialog);
         if (!files) return IDCANCEL;
         files->selectFile(QString::fromStdString(dir_->File("own.dvi")));
-        files->accept();
+        static_cast<QDialog*>(files)->accept();
         return IDOK;
     });
     Command(ID_FILE_SAVE_AS);
