@@ -159,7 +159,7 @@ TEST_F(AppStartupTest, TheWindowsAndTheAboutBoxShowTheProgramsOwnIcon) {
         }
         return IDOK;
     });
-    app->m_pMainWnd->OnCommand(ID_APP_ABOUT);
+    app->m_pMainWnd->SendCommand(ID_APP_ABOUT);
     AfxSetDialogAnswerer(nullptr);
     EXPECT_EQ(name, "veloran-viewer");
     EXPECT_EQ(shown, IconImage(CAboutDlg::ProgramIcon(), 48));

@@ -875,16 +875,11 @@ TEST_F(Frames, PageKeysInTheThumbnailListTurnThePages) {
     }
 }
 
-// The layout bar opens wide enough for its tab names, also in a bigger face,
-// and a wide page's thumbnail fits the column.
-TEST_F(Frames, TheLayoutBarShowsWholeTabNamesAndThumbnailsFitTheColumn) {
+// A wide page's thumbnail fits the column of the layout bar as it opens, and
+// the bar opens wide enough for its tab names, also in a bigger face.
+TEST_F(Frames, ThumbnailsFitTheColumnAndTheLayoutBarShowsWholeTabNames) {
     testsupport::RunTex(*dir_, "\\special{papersize=420mm,297mm}\\hsize=380mm \\nopagenumbers Wide page\\bye\n", "wide");
     ASSERT_TRUE(fs::exists(dir_->File("wide.dvi")));
-    const QFont before = QApplication::font();
-    QFont big = before;
-    if (before.pointSizeF() > 0) big.setPointSizeF(before.pointSizeF() * 1.8);
-    else big.setPixelSize(before.pixelSize() * 9 / 5);
-    QApplication::setFont(big);
     CVrViewerDoc* doc = Open("wide.dvi");
     ASSERT_NE(doc, nullptr);
     CVrViewerView* view = ViewOf(doc);
@@ -893,7 +888,6 @@ TEST_F(Frames, TheLayoutBarShowsWholeTabNamesAndThumbnailsFitTheColumn) {
     ASSERT_NE(bar, nullptr);
     QTabBar* tabs = bar->GetTabCtrl();
     ASSERT_TRUE(PumpUntil([&] { return tabs->isVisible(); }));
-    EXPECT_GE(tabs->width(), tabs->sizeHint().width());
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     auto* thumbs = bar->GetView<CThumbnailView>();
     ASSERT_NE(thumbs, nullptr);
@@ -901,8 +895,22 @@ TEST_F(Frames, TheLayoutBarShowsWholeTabNamesAndThumbnailsFitTheColumn) {
     PumpUntilQueuedRan();
     const PageSizeEntry e = view->Thumbnails().Table().front();
     EXPECT_GT(e.width, e.height);
-    EXPECT_LE(e.right + PageThumbnails::kShadowOffset,
-              thumbs->GetWidget()->width() - CThumbnailView::kBarWidth);
+    EXPECT_LE(e.right + PageThumbnails::kShadowOffset, thumbs->GetWidget()->width() - CThumbnailView::kBarWidth);
+    Command(ID_LAYOUT_BAR);
+    ASSERT_EQ(FrameOf(doc)->GetLayoutBar(), nullptr);
+
+    // As on a screen of more dots per inch.
+    const QFont before = QApplication::font();
+    QFont big = before;
+    if (before.pointSizeF() > 0) big.setPointSizeF(before.pointSizeF() * 1.8);
+    else big.setPixelSize(before.pixelSize() * 9 / 5);
+    QApplication::setFont(big);
+    Command(ID_LAYOUT_BAR);
+    bar = FrameOf(doc)->GetLayoutBar();
+    ASSERT_NE(bar, nullptr);
+    tabs = bar->GetTabCtrl();
+    ASSERT_TRUE(PumpUntil([&] { return tabs->isVisible(); }));
+    EXPECT_GE(tabs->width(), tabs->sizeHint().width());
     QApplication::setFont(before);
 }
 
