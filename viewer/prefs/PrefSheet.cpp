@@ -22,7 +22,8 @@ void PrefSheet::BuildDialog(QDialog& dialog) {
     m_tabs->setElideMode(Qt::ElideNone);
     for (CPrefPage* page : m_pages) m_tabs->addTab(page->Create(m_tabs), QString::fromUtf8(PrefText(page->GetTitle()).c_str()));
     if (m_active >= 0 && m_active < m_tabs->count()) m_tabs->setCurrentIndex(m_active);
-    m_tabs->setMinimumWidth(m_tabs->tabBar()->sizeHint().width() + 2 * m_tabs->style()->pixelMetric(QStyle::PM_TabBarBaseOverlap));
+    const int overlap = m_tabs->style()->pixelMetric(QStyle::PM_TabBarBaseOverlap);
+    m_tabs->setMinimumWidth(m_tabs->tabBar()->sizeHint().width() + 2 * overlap);
     layout->addWidget(m_tabs);
     QDialogButtonBox* buttons = AddButtonBox(dialog);
     layout->addWidget(buttons);
