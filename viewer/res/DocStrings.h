@@ -44,7 +44,7 @@ constexpr UINT IDS_PS_NO_TEMP_FILE = 45351;
 constexpr UINT IDS_PDF_UNREADABLE = 45352;
 // The DVI library's refusals of damaged documents: this id plus the
 // library's message number (dvilib/VrDviMessages.h).
-constexpr UINT IDS_DVI_MESSAGE_FIRST = 45400;
+constexpr UINT IDS_DVI_MESSAGE_FIRST = 48600;
 // Uploading a file to the document's address.
 constexpr UINT IDS_UPLOAD_CONNECT_FAILED = 45600;
 constexpr UINT IDS_UPLOAD_OPEN_REQUEST_FAILED = 45601;

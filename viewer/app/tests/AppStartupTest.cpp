@@ -143,9 +143,9 @@ QImage IconImage(const QIcon& icon, int size) {
 
 TEST_F(AppStartupTest, TheWindowsAndTheAboutBoxShowTheProgramsOwnIcon) {
     Start();
-    const QImage own(QStringLiteral(":/veloran/32x32/veloran-viewer.png"));
-    ASSERT_FALSE(own.isNull());
-    EXPECT_EQ(IconImage(CAboutDlg::ProgramIcon(), 32), own.convertToFormat(QImage::Format_ARGB32));
+    const QIcon own(QStringLiteral(":/veloran/32x32/veloran-viewer.png"));
+    ASSERT_FALSE(IconImage(own, 32).isNull());
+    EXPECT_EQ(IconImage(CAboutDlg::ProgramIcon(), 32), IconImage(own, 32));
     // The main window's icon (and so a child frame's, a dialog's): the program's, not the toolkit's.
     QWidget* main = app->m_pMainWnd->GetWidget();
     EXPECT_EQ(IconImage(main->windowIcon(), 32), IconImage(CAboutDlg::ProgramIcon(), 32));

@@ -299,17 +299,21 @@ TEST_F(Frames, LayoutBarDocksLeftSizesAndSwitchesTabs) {
     ASSERT_NE(bar, nullptr);
     QWidget* barWidget = bar->GetWidget();
     QMainWindow* body = frame->GetBody();
+    // 200 wide, or as wide as the tab names need.
+    const int opened = std::max<int>(200, bar->GetVertSize().cx);
     ASSERT_TRUE(PumpUntil([&] {
-        return barWidget->isVisible() && barWidget->width() == 200 && view->GetWidget()->mapTo(body, QPoint(0, 0)).x() >= 200;
+        return barWidget->isVisible() && barWidget->width() == opened &&
+               view->GetWidget()->mapTo(body, QPoint(0, 0)).x() >= opened;
     }));
+    EXPECT_GE(bar->GetTabCtrl()->width(), bar->GetTabCtrl()->sizeHint().width());
 
-    // Docked on the left, 200 wide, the page view beside it.
+    // Docked on the left, the page view beside it.
     EXPECT_EQ(bar->GetDockBarID(), AFX_IDW_DOCKBAR_LEFT);
     auto* dock = qobject_cast<QDockWidget*>(barWidget->parentWidget());
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(body->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
-    EXPECT_EQ(barWidget->width(), 200);
-    EXPECT_GE(view->GetWidget()->mapTo(body, QPoint(0, 0)).x(), 200);
+    EXPECT_EQ(barWidget->width(), opened);
+    EXPECT_GE(view->GetWidget()->mapTo(body, QPoint(0, 0)).x(), opened);
     EXPECT_EQ(bar->GetTabCount(), 2);
     EXPECT_EQ(bar->GetTabCtrl()->tabText(0).toStdString(), "Contents");
     EXPECT_EQ(bar->GetTabCtrl()->tabText(1).toStdString(), "Thumbnails");
@@ -355,10 +359,11 @@ TEST_F(Frames, LayoutBarDocksLeftSizesAndSwitchesTabs) {
     QTest::mousePress(barWidget, Qt::LeftButton, {}, edge);
     QTest::mouseMove(barWidget, edge + QPoint(50, 0));
     QTest::mouseRelease(barWidget, Qt::LeftButton, {}, edge + QPoint(50, 0));
-    EXPECT_TRUE(PumpUntil([&] { return bar->GetVertSize().cx == 250 && barWidget->width() == 250; }));
-    EXPECT_EQ(bar->GetVertSize().cx, 250);
-    EXPECT_EQ(barWidget->width(), 250);
-    EXPECT_EQ(app_->GetProfileInt(CVrViewerApp::kAppProfile, "LayoutBar", "Width", -1), 250u);
+    const int widened = opened + 50;
+    EXPECT_TRUE(PumpUntil([&] { return bar->GetVertSize().cx == widened && barWidget->width() == widened; }));
+    EXPECT_EQ(bar->GetVertSize().cx, widened);
+    EXPECT_EQ(barWidget->width(), widened);
+    EXPECT_EQ(app_->GetProfileInt(CVrViewerApp::kAppProfile, "LayoutBar", "Width", -1), UINT(widened));
 
     // Esc in the middle of a drag leaves the size.
     const QPoint edge2(barWidget->width() - 3, barWidget->height() / 2);
@@ -368,7 +373,7 @@ TEST_F(Frames, LayoutBarDocksLeftSizesAndSwitchesTabs) {
     EXPECT_FALSE(bar->IsTracking());
     QTest::mouseRelease(barWidget, Qt::LeftButton, {}, edge2 + QPoint(-100, 0));
     ASSERT_TRUE(PumpUntilQueuedRan());
-    EXPECT_EQ(bar->GetVertSize().cx, 250);
+    EXPECT_EQ(bar->GetVertSize().cx, widened);
 
     // Hidden and shown again.
     frame->ShowControlBar(bar, FALSE, FALSE);

@@ -770,6 +770,7 @@ TEST_F(PageInput, HomeAndEndGoToTheFirstAndLastPageFromThePagesTopAndBottom) {
     const int visible = area.bottom - Status().topOffset;
     // A page taller than the window: Home and End reach its top and bottom
     // first, and from there the first and the last page.
+    view->Zoom().SetPercent(200);
     view->GotoPage(2);
     Scroll(0, 100);
     ASSERT_GT(Status().pageHeight, visible);
