@@ -76,6 +76,17 @@ void SizingTabBar::OnSize(UINT nType, int cx, int cy) {
         if (e.pView && e.pView->GetWidget()) e.pView->GetWidget()->setGeometry(0, 0, w, std::max(0, h - tabHeight));
 }
 
+int SizingTabBar::WidthForLabels(const std::vector<CString>& labels) {
+    // Tabs as AddView makes them, measured by a tab bar of the same style.
+    QTabBar probe;
+    probe.setExpanding(false);
+    probe.setIconSize(QSize(kImageWidth, kImageWidth));
+    QPixmap image(kImageWidth, kImageWidth);
+    image.fill(Qt::transparent);
+    for (const CString& label : labels) probe.addTab(QIcon(image), QString::fromUtf8(label.c_str()));
+    return probe.sizeHint().width() + 2 * kInset + SizingControlBar::kEdgeWidth;
+}
+
 BOOL SizingTabBar::AddView(const char* lpszLabel, const ViewFactory& viewClass, CCreateContext* pContext) {
     if (!viewClass || !m_tabCtrl) return FALSE;
     CView* view = viewClass();
@@ -109,14 +120,6 @@ BOOL SizingTabBar::AddView(const char* lpszLabel, const ViewFactory& viewClass, 
         m_tabCtrl->addTab(TabImage(ViewerBitmap(IDB_LAYOUT_TABS), int(m_views.size()) - 1),
                           QString::fromUtf8(entry.szLabel));
         m_tabCtrl->setCurrentIndex(std::max(0, m_nActiveTab));
-    }
-    // Docked at a side, the bar is at least as wide as its tab names need.
-    if (!IsHorzDocked()) {
-        const int need = m_tabCtrl->sizeHint().width() + 2 * kInset + m_cxEdge;
-        if (m_szVert.cx < need) {
-            m_szVert.cx = need;
-            ApplySize();
-        }
     }
     CRect r;
     GetClientRect(&r);
