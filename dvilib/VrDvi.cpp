@@ -12,6 +12,7 @@
 #include "dvilib/SharedBlock.h"
 #include "dvilib/VrDviError.h"
 #include "dvilib/VrDviFont.h"
+#include "dvilib/VrDviMessages.h"
 #include "platform/sys/NamedBlock.h"
 
 // The reader's file stream: a read-only binary stream over the file that
@@ -272,9 +273,9 @@ VrDvi::PageRecord* VrDvi::NewPageRecord(int page) {
     return r;
 }
 
-void VrDvi::SetInvalid(const char* why) {
+void VrDvi::SetInvalid(int message) {
     mode_.store(ModeInvalid, std::memory_order_release);
-    String8 text = String8(why);
+    String8 text = String8(VrDviText(message).c_str());
     String8 name;
     {
         MutexLock g(fileLock_);
@@ -308,16 +309,16 @@ void VrDvi::NewPageWritten(int nPages) {
         unsigned den = in.Unsigned(4);
         unsigned mag = in.Unsigned(4);
         int k = in.Byte();
-        if (!in.Good()) return SetInvalid("the file is too short to hold a DVI preamble");
-        if (pre != Pre) return SetInvalid("the file does not begin with a DVI preamble");
+        if (!in.Good()) return SetInvalid(kDviTooShortForPreamble);
+        if (pre != Pre) return SetInvalid(kDviNoPreamble);
         id_ = (unsigned char)id;
-        if (id != kDviId) return SetInvalid("unknown DVI identification byte");
+        if (id != kDviId) return SetInvalid(kDviUnknownId);
         if (num == 0 || den == 0 || num > INT_MAX || den > INT_MAX)
-            return SetInvalid("the DVI unit (numerator or denominator) is out of range");
+            return SetInvalid(kDviUnitOutOfRange);
         num_ = num;
         den_ = den;
         // Checked before scaling so that a huge value cannot wrap into range.
-        if (mag < 100 || mag > 10000) return SetInvalid("the magnification is out of range");
+        if (mag < 100 || mag > 10000) return SetInvalid(kDviMagnificationOutOfRange);
         mag_ = int32_t(mag * 10);
         in.Seek(15 + k);
     } else {
@@ -325,7 +326,7 @@ void VrDvi::NewPageWritten(int nPages) {
     }
 
     while (GetNPage() < nPages) {
-        if (count >= kMaxPages) return SetInvalid("the document has more pages than the viewer can hold");
+        if (count >= kMaxPages) return SetInvalid(kDviTooManyPages);
         long start = in.Pos();
         bool sawBop = false;
         int texPageNo = 0;
@@ -336,7 +337,7 @@ void VrDvi::NewPageWritten(int nPages) {
             int op = in.Byte();
             if (op < 128) continue;  // set_char
             if (!in.Good()) {
-                SetInvalid("the file ends inside a page");
+                SetInvalid(kDviEndsInsidePage);
                 break;
             }
             if (op == Eop) break;
@@ -350,16 +351,16 @@ void VrDvi::NewPageWritten(int nPages) {
             case Xxx1: case Xxx2: case Xxx3: case Xxx4: {
                 unsigned len = in.Unsigned(SizeByte(uint8_t(op)));
                 if (!in.Good()) {
-                    SetInvalid("the file ends inside a special");
+                    SetInvalid(kDviEndsInsideSpecial);
                     break;
                 }
                 if (len > unsigned(INT_MAX - 1) || long(len) > in.Left()) {
-                    SetInvalid("a special is longer than the rest of the file");
+                    SetInvalid(kDviSpecialTooLong);
                     break;
                 }
                 std::vector<unsigned char> text(size_t(len) + 1);
                 if (len && !in.Bytes(reinterpret_cast<char*>(text.data()), long(len))) {
-                    SetInvalid("the file ends inside a special");
+                    SetInvalid(kDviEndsInsideSpecial);
                     break;
                 }
                 text[len] = 0;
@@ -379,7 +380,7 @@ void VrDvi::NewPageWritten(int nPages) {
                 def.name = in.Text(l);
                 def.page = count;
                 if (!in.Good()) {
-                    SetInvalid("the file ends inside a font definition");
+                    SetInvalid(kDviEndsInsideFontDef);
                     break;
                 }
                 {
@@ -397,7 +398,7 @@ void VrDvi::NewPageWritten(int nPages) {
                 int l = in.Signed(4);
                 int u = in.Signed(4);
                 if (!in.Good()) {
-                    SetInvalid("the postamble is cut short");
+                    SetInvalid(kDviPostambleCutShort);
                     break;
                 }
                 pageHeight_ = l;
@@ -406,10 +407,10 @@ void VrDvi::NewPageWritten(int nPages) {
                 break;
             }
             case Set3: case Set4: case Put3: case Put4: case Pre: case PostPost:
-                SetInvalid("an unexpected DVI instruction");
+                SetInvalid(kDviUnexpectedInstruction);
                 break;
             default:
-                if (ParamLength(uint8_t(op)) == kUndefined) SetInvalid("an undefined DVI instruction");
+                if (ParamLength(uint8_t(op)) == kUndefined) SetInvalid(kDviUndefinedInstruction);
                 else in.Skip(ParamLength(uint8_t(op)));
                 break;
             }
@@ -417,9 +418,9 @@ void VrDvi::NewPageWritten(int nPages) {
         }
 
         if (GetMode() != ModeScanning) return;
-        if (!sawBop) return SetInvalid("a page without beginning (bop)");
+        if (!sawBop) return SetInvalid(kDviPageWithoutBop);
         long end = in.Pos() - 1;
-        if (end - start + 1 > INT_MAX) return SetInvalid("a page is too long");
+        if (end - start + 1 > INT_MAX) return SetInvalid(kDviPageTooLong);
         PageRecord* r = NewPageRecord(count);
         r->texPageNo = texPageNo;
         r->start = start;

@@ -253,7 +253,8 @@ private:
     void FreePages();
     const PageRecord* Page(int page) const;
     PageRecord* NewPageRecord(int page);
-    void SetInvalid(const char* why);
+    // Refuses the document with a numbered message (VrDviMessages.h).
+    void SetInvalid(int message);
     // Reads the metric and virtual-font files of a new font; 0 when none
     // was read. The font-metrics loader fills the font here.
     int LoadFontFiles(ItrnFont* font);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "dvilib/VrDviApi.h"
 
@@ -14,6 +15,14 @@ using VrDviErrorHook = std::function<void(const char* text)>;
 // default.
 VRDVI_API VrDviErrorHook VrDviSetErrorHook(VrDviErrorHook hook);
 VRDVI_API void VrDviReportError(const char* text);
+
+// Texts of the numbered messages (VrDviMessages.h): the hook gives a
+// message's text in the person's language; the English text stands when
+// there is no hook or it answers nothing. May be called on any thread.
+using VrDviTextHook = std::function<std::string(int message)>;
+
+VRDVI_API VrDviTextHook VrDviSetTextHook(VrDviTextHook hook);
+VRDVI_API std::string VrDviText(int message);
 
 // Long waits of the library (a picture that Ghostscript converts): the hook
 // is called with true before and false after, on the drawing thread; the

@@ -36,15 +36,18 @@ std::vector<fs::path> FoldersBetween(const fs::path& prefix, const fs::path& pat
 }
 
 // Folders the install step may make: bin, lib, share, share/applications and the
-// build's share/veloran tree, mapped into the prefix.
+// build's share/veloran and share/icons trees (the icon theme's folders),
+// mapped into the prefix.
 std::set<fs::path> CandidateFolders(const fs::path& buildDir, const fs::path& prefix) {
-    std::set<fs::path> dirs{prefix / "bin", prefix / "lib", prefix / "share", prefix / "share" / "applications",
-                            prefix / "share" / "veloran"};
-    std::error_code ec;
-    fs::path share = buildDir / "share" / "veloran";
-    for (auto it = fs::recursive_directory_iterator(share, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        if (it->is_directory()) dirs.insert(prefix / "share" / "veloran" / fs::relative(it->path(), share));
+    std::set<fs::path> dirs{prefix / "bin", prefix / "lib", prefix / "share", prefix / "share" / "applications"};
+    for (const char* tree : {"veloran", "icons"}) {
+        dirs.insert(prefix / "share" / tree);
+        std::error_code ec;
+        const fs::path share = buildDir / "share" / tree;
+        for (auto it = fs::recursive_directory_iterator(share, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_directory()) dirs.insert(prefix / "share" / tree / fs::relative(it->path(), share));
+    }
     return dirs;
 }
 

@@ -64,6 +64,17 @@ constexpr UINT AFX_IDS_BUTTON_NO = 61463;
 constexpr UINT AFX_IDS_BUTTON_ABORT = 61464;
 constexpr UINT AFX_IDS_BUTTON_RETRY = 61465;
 constexpr UINT AFX_IDS_BUTTON_IGNORE = 61466;
+// The framework's Print Setup dialog and the save dialog's replace question.
+constexpr UINT AFX_IDS_PRINT_SETUP = 61500;
+constexpr UINT AFX_IDS_PRINT_PRINTER = 61501;
+constexpr UINT AFX_IDS_PRINT_PAPER = 61502;
+constexpr UINT AFX_IDS_PRINT_ORIENTATION = 61503;
+constexpr UINT AFX_IDS_PRINT_NAME = 61504;
+constexpr UINT AFX_IDS_PRINT_SIZE = 61505;
+constexpr UINT AFX_IDS_PRINT_PORTRAIT = 61506;
+constexpr UINT AFX_IDS_PRINT_LANDSCAPE = 61507;
+constexpr UINT AFX_IDS_PRINT_TO_PDF = 61508;
+constexpr UINT AFX_IDP_FILE_REPLACE = 61509;
 
 // Window styles the system's code passes; the layer reads only a few of them.
 constexpr DWORD WS_OVERLAPPED = 0x00000000;

@@ -1,9 +1,12 @@
 #include "platform/ui/FileDialog.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 #include <cstring>
 
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
 
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt, const char* lpszFileName, DWORD dwFlags,
                          const char* lpszFilter, CWnd* pParentWnd, UINT nIDTemplate)
@@ -57,8 +60,8 @@ public:
         } else if (chosen.size() == 1 && m_askOverwrite) {
             const QFileInfo info(WithDefaultExtension(chosen.front(), m_defExt, false));
             if (info.exists() && !info.isDir()) {
-                const std::string text =
-                    info.fileName().toStdString() + " already exists.\nDo you want to replace it?";
+                CString text;
+                AfxFormatString1(text, AFX_IDP_FILE_REPLACE, info.fileName().toStdString().c_str());
                 if (AfxShowMessageBox(nullptr, text.c_str(), windowTitle().toStdString().c_str(),
                                       MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
                     return;
@@ -86,6 +89,14 @@ INT_PTR CFileDialog::DoModal() {
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     // The descriptions name their patterns already.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    // The detail view's size, type and date columns show their whole texts;
+    // the name takes the rest.
+    if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = tree->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(m_bOpenFileDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (m_ofn.lpstrTitle) dialog.setWindowTitle(QString::fromUtf8(m_ofn.lpstrTitle));

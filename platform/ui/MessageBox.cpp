@@ -1,10 +1,13 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -80,6 +83,11 @@ int RunRealBox(CWnd* owner, const MessageBoxRequest& r) {
         if (id == IDCANCEL || (ButtonsOf(r.type).size() == 1)) box.setEscapeButton(b);
         buttons.emplace_back(b, id);
     }
+    // The box grows to show its whole caption (a message box sets its own
+    // size, but keeps to its layout's minimum).
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(AfxCaptionWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     if (!parent) {
         // No shown window to sit on: the middle of the screen.
         box.adjustSize();
@@ -167,12 +175,22 @@ int MessageBox(CWnd* pOwner, const char* lpszText, const char* lpszCaption, UINT
     return AfxShowMessageBox(pOwner, lpszText, lpszCaption ? lpszCaption : "Error", nType);
 }
 
+int AfxCaptionWidth(const QWidget& window) {
+    // Title bars draw the caption in a bold face of about the program's size.
+    QFont font = window.font();
+    font.setBold(true);
+    // The window's icon and the three buttons of a title bar, with margins.
+    constexpr int kTitleBarRoom = 160;
+    return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + kTitleBarRoom;
+}
+
 int AfxRunModalDialog(QDialog& dialog, UINT nIDTemplate) {
     DialogAnswerer answerer;
     {
         std::lock_guard<std::mutex> lock(g_answerMutex);
         answerer = g_dialogAnswerer;
     }
+    dialog.setMinimumWidth(std::max(dialog.minimumWidth(), AfxCaptionWidth(dialog)));
     if (answerer) return answerer(nIDTemplate, dialog);
     if (AfxIsHeadless()) {
         std::fprintf(stderr, "modal dialog %u (headless): cancelled\n", nIDTemplate);

@@ -47,6 +47,9 @@ int MessageBox(CWnd* pOwner, const char* lpszText, const char* lpszCaption, UINT
 using DialogAnswerer = std::function<int(UINT nIDTemplate, QDialog& dialog)>;
 void AfxSetDialogAnswerer(DialogAnswerer answerer);
 int AfxRunModalDialog(QDialog& dialog, UINT nIDTemplate);
+// The width a window needs for its caption beside the window manager's icon
+// and buttons; AfxRunModalDialog and the message boxes keep at least that.
+int AfxCaptionWidth(const QWidget& window);
 
 // True when no script is set and the platform cannot show anything
 // (offscreen or minimal): modal runs then return their default at once.

@@ -22,13 +22,13 @@
 
 #include "platform/sys/UserDirs.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
 
 namespace {
 
 // Bands of this many rows keep a page's raster small at any resolution.
 constexpr int kBandRows = 256;
 constexpr int kPrintResolution = 300;
-constexpr const char kPdfDestination[] = "Print to File (PDF)";
 
 // The last print setup of the process.
 struct PrintSetup {
@@ -190,16 +190,17 @@ INT_PTR CPrintDialog::DoSetupModal() {
     QWidget* parent = nullptr;
     if (CWnd* main = AfxGetMainWnd()) parent = main->GetWidget();
     QDialog dialog(parent);
-    dialog.setWindowTitle("Print Setup");
+    const auto text = [](UINT id) { return QString::fromUtf8(AfxLoadString(id).c_str()); };
+    dialog.setWindowTitle(text(AFX_IDS_PRINT_SETUP));
     auto* printers = new QComboBox;
     printers->setObjectName("printer");
     for (const QString& name : QPrinterInfo::availablePrinterNames()) printers->addItem(name, name);
-    printers->addItem(kPdfDestination, QString());
+    printers->addItem(text(AFX_IDS_PRINT_TO_PDF), QString());
     auto* papers = new QComboBox;
     papers->setObjectName("paper");
     for (QPageSize::PageSizeId id : kPapers) papers->addItem(QPageSize::name(id), int(id));
-    auto* portrait = new QRadioButton("P&ortrait");
-    auto* landscape = new QRadioButton("L&andscape");
+    auto* portrait = new QRadioButton(text(AFX_IDS_PRINT_PORTRAIT));
+    auto* landscape = new QRadioButton(text(AFX_IDS_PRINT_LANDSCAPE));
     portrait->setObjectName("portrait");
     landscape->setObjectName("landscape");
 
@@ -214,13 +215,13 @@ INT_PTR CPrintDialog::DoSetupModal() {
     papers->setCurrentIndex(paper >= 0 ? paper : 1);
     (m_printer->pageLayout().orientation() == QPageLayout::Landscape ? landscape : portrait)->setChecked(true);
 
-    auto* printerBox = new QGroupBox("Printer");
+    auto* printerBox = new QGroupBox(text(AFX_IDS_PRINT_PRINTER));
     auto* printerForm = new QFormLayout(printerBox);
-    printerForm->addRow("&Name:", printers);
-    auto* paperBox = new QGroupBox("Paper");
+    printerForm->addRow(text(AFX_IDS_PRINT_NAME), printers);
+    auto* paperBox = new QGroupBox(text(AFX_IDS_PRINT_PAPER));
     auto* paperForm = new QFormLayout(paperBox);
-    paperForm->addRow("Si&ze:", papers);
-    auto* orientationBox = new QGroupBox("Orientation");
+    paperForm->addRow(text(AFX_IDS_PRINT_SIZE), papers);
+    auto* orientationBox = new QGroupBox(text(AFX_IDS_PRINT_ORIENTATION));
     auto* orientationLayout = new QVBoxLayout(orientationBox);
     orientationLayout->addWidget(portrait);
     orientationLayout->addWidget(landscape);

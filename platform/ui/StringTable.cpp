@@ -22,6 +22,16 @@ const StringTableEntry kFrameworkEnglish[] = {
     {AFX_IDS_BUTTON_ABORT, "&Abort"},
     {AFX_IDS_BUTTON_RETRY, "&Retry"},
     {AFX_IDS_BUTTON_IGNORE, "&Ignore"},
+    {AFX_IDS_PRINT_SETUP, "Print Setup"},
+    {AFX_IDS_PRINT_PRINTER, "Printer"},
+    {AFX_IDS_PRINT_PAPER, "Paper"},
+    {AFX_IDS_PRINT_ORIENTATION, "Orientation"},
+    {AFX_IDS_PRINT_NAME, "&Name:"},
+    {AFX_IDS_PRINT_SIZE, "Si&ze:"},
+    {AFX_IDS_PRINT_PORTRAIT, "P&ortrait"},
+    {AFX_IDS_PRINT_LANDSCAPE, "L&andscape"},
+    {AFX_IDS_PRINT_TO_PDF, "Print to File (PDF)"},
+    {AFX_IDP_FILE_REPLACE, "%1 already exists.\nDo you want to replace it?"},
 };
 
 const StringTableEntry kFrameworkKorean[] = {
@@ -37,6 +47,16 @@ const StringTableEntry kFrameworkKorean[] = {
     {AFX_IDS_BUTTON_ABORT, "중단(&A)"},
     {AFX_IDS_BUTTON_RETRY, "다시 시도(&R)"},
     {AFX_IDS_BUTTON_IGNORE, "무시(&I)"},
+    {AFX_IDS_PRINT_SETUP, "인쇄 설정"},
+    {AFX_IDS_PRINT_PRINTER, "프린터"},
+    {AFX_IDS_PRINT_PAPER, "용지"},
+    {AFX_IDS_PRINT_ORIENTATION, "방향"},
+    {AFX_IDS_PRINT_NAME, "이름(&N):"},
+    {AFX_IDS_PRINT_SIZE, "크기(&Z):"},
+    {AFX_IDS_PRINT_PORTRAIT, "세로(&O)"},
+    {AFX_IDS_PRINT_LANDSCAPE, "가로(&A)"},
+    {AFX_IDS_PRINT_TO_PDF, "파일로 인쇄 (PDF)"},
+    {AFX_IDP_FILE_REPLACE, "%1은(는) 이미 있습니다.\n바꾸시겠습니까?"},
 };
 
 struct Tables {

@@ -185,6 +185,17 @@ protected:
                                   CPoint(g.x(), g.y())))
             e->ignore();
     }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ShortcutOverride && owner_) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            const UINT vk = VirtualKeyOf(key->key());
+            if (vk && owner_->TakesAcceleratorKey(vk, (key->modifiers() & Qt::ControlModifier) ? TRUE : FALSE)) {
+                e->accept();
+                return true;
+            }
+        }
+        return QWidget::event(e);
+    }
     void keyPressEvent(QKeyEvent* e) override {
         if (!owner_) return;
         KeyEventScope scope(e);

@@ -123,6 +123,9 @@ public:
     virtual void OnKeyDown(UINT, UINT, UINT) {}
     virtual void OnKeyUp(UINT, UINT, UINT) {}
     virtual void OnChar(UINT, UINT, UINT) {}
+    // A key that is also a menu's accelerator (vk with Ctrl when ctrl):
+    // TRUE makes it the window's own (OnKeyDown, OnChar) while it has the focus.
+    virtual BOOL TakesAcceleratorKey(UINT, BOOL) { return FALSE; }
     virtual void OnSetFocus(CWnd*) {}
     virtual void OnKillFocus(CWnd*) {}
     // Called before every mouse move (and on entering): TRUE when the handler

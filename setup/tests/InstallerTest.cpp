@@ -7,7 +7,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <QImage>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -89,9 +92,23 @@ TEST(Installer, InstallsARunningViewerAndUninstallRemovesExactlyThat) {
     for (const char* f : {"bin/VrViewer", "share/veloran/sample/sample.dvi", "share/veloran/ttfcfg/cm.map",
                           "share/applications/veloran-viewer.desktop"})
         EXPECT_TRUE(fs::exists(prefix / f)) << f;
-    EXPECT_NE(ReadText(prefix / "share/applications/veloran-viewer.desktop")
-                  .find("Exec=\"" + (prefix / "bin" / "VrViewer").string() + "\" %f"),
-              std::string::npos);
+    const std::string desktop = ReadText(prefix / "share/applications/veloran-viewer.desktop");
+    EXPECT_NE(desktop.find("Exec=\"" + (prefix / "bin" / "VrViewer").string() + "\" %f"), std::string::npos);
+    // The program's icon and the document kinds' icons, in the icon theme at
+    // every size the theme lists, and the desktop file names the program's.
+    EXPECT_NE(desktop.find("\nIcon=veloran-viewer\n"), std::string::npos) << desktop;
+    const fs::path hicolor = prefix / "share/icons/hicolor";
+    for (const char* size : {"16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"}) {
+        SCOPED_TRACE(size);
+        const QImage app(QString::fromStdString((hicolor / size / "apps/veloran-viewer.png").string()));
+        EXPECT_EQ(app.size(), QSize(std::atoi(size), std::atoi(size)));
+        for (const char* kind : {"application-x-dvi", "image-tiff", "application-postscript", "application-pdf",
+                                 "application-x-veloran-document", "application-x-veloran-compressed-dvi"})
+            EXPECT_FALSE(QImage(QString::fromStdString((hicolor / size / "mimetypes" / kind).string() + ".png"))
+                             .isNull())
+                << kind;
+    }
+    EXPECT_TRUE(fs::exists(hicolor / "scalable/apps/veloran-viewer.svg"));
 
     // The installed viewer starts on the installed sample and ends normally.
     EXPECT_EQ(RunViewer(prefix / "bin" / "VrViewer", prefix / "share/veloran/sample/sample.dvi", env.Path()), "");

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include "platform/ui/StringTable.h"
@@ -17,12 +17,22 @@
 
 const char* CAboutDlg::VersionLine() { return "Version " VELORAN_VERSION; }
 
+const char* CAboutDlg::Version() { return VELORAN_VERSION; }
+
+QIcon CAboutDlg::ProgramIcon() {
+    QIcon builtIn;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        builtIn.addFile(QString(":/veloran/%1x%1/veloran-viewer.png").arg(size), QSize(size, size));
+    return QIcon::fromTheme(QString::fromLatin1(kIconName), builtIn);
+}
+
 void CAboutDlg::BuildDialog(QDialog& dialog) {
     dialog.setWindowTitle(QString::fromUtf8(AfxLoadString(IDS_ABOUT_CAPTION).c_str()));
     auto* layout = new QVBoxLayout(&dialog);
     auto* row = new QHBoxLayout;
     auto* icon = new QLabel(&dialog);
-    icon->setPixmap(dialog.style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32));
+    icon->setObjectName(kIconName);
+    icon->setPixmap(ProgramIcon().pixmap(48, 48));
     auto* texts = new QVBoxLayout;
     auto* name = new QLabel("Veloran Viewer", &dialog);
     QFont bold = name->font();

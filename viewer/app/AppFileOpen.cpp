@@ -3,16 +3,9 @@
 #include "platform/ui/FileDialog.h"
 #include "viewer/app/AboutDlg.h"
 #include "viewer/app/VrViewerApp.h"
+#include "viewer/res/AppStrings.h"
 
-// The first kind lists every name the viewer saves DVI under. Documents
-// fetched from packed ".tgz" names are refused, so none is offered.
-const char* CVrViewerApp::OpenFilter() {
-    return "Veloran Document (*.vrd,*.dvi,*.dgz,*.gz)|*.vrd;*.dvi;*.dgz;*.gz|"
-           "Tag Image File Format(*.tif,*.tiff)|*.tif;*.tiff|"
-           "PostScript Language(*.ai,*.eps,*.ps)|*.ai;*.eps;*.ps|"
-           "Adobe Portable Document Format(*.pdf)|*.pdf|"
-           "All Files (*.*)|*.*||";
-}
+CString CVrViewerApp::OpenFilter() { return AfxLoadString(IDS_OPEN_FILTER); }
 
 void CVrViewerApp::OnFileOpen() {
     CFileDialog dialog(TRUE, "vrd", nullptr, OFN_EXPLORER, OpenFilter());

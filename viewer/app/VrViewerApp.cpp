@@ -23,6 +23,7 @@
 #include "platform/ui/PrintDialog.h"
 #include "platform/ui/RegistryProfileStore.h"
 #include "platform/ui/UiDispatcher.h"
+#include "viewer/app/AboutDlg.h"
 #include "viewer/res/AppStrings.h"
 #include "viewer/frames/ChildFrame.h"
 #include "viewer/frames/InPlaceFrame.h"
@@ -105,6 +106,8 @@ CMainFrame* CVrViewerApp::MakeMainFrame() {
 
 BOOL CVrViewerApp::InitInstance() {
     AfxRegisterViewerStrings();
+    // Every window of the program shows the program's icon.
+    QApplication::setWindowIcon(CAboutDlg::ProgramIcon());
     VrDviSetErrorHook(ShowLibraryReport);
     // The wait cursor while the library converts a picture on this thread.
     VrDviSetBusyHook([](bool busy) {

@@ -75,7 +75,7 @@ public:
     // ID_FILE_OPEN: the open dialog, then the chosen document.
     void OnFileOpen() override;
     // The open dialog's filter (the document's File Open uses it too).
-    static const char* OpenFilter();
+    static CString OpenFilter();
     // ID_APP_ABOUT: the About box.
     void OnAppAbout();
     // Fonts added for this run (full paths), removed at exit.

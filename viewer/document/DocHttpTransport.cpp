@@ -6,10 +6,12 @@
 
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/UiDispatcher.h"
+#include "platform/ui/StringTable.h"
 #include "platform/ui/WinApp.h"
 #include "viewer/document/DocFetch.h"
 #include "viewer/document/FetchedFile.h"
 #include "viewer/document/DocumentView.h"
+#include "viewer/res/DocStrings.h"
 
 namespace {
 
@@ -106,11 +108,11 @@ int CVrViewerDoc::GetHttpData() {
     if (!m_hUrl || status >= 400) {
         CString text;
         if (!m_hUrl && openError == ERROR_HTTP_REDIRECT_FAILED)
-            text.Format("The server redirected %s too many times.", address.c_str());
+            AfxFormatString1(text, IDS_WEB_TOO_MANY_REDIRECTS, address.c_str());
         else if (!m_hUrl && openError == ERROR_INTERNET_TIMEOUT)
-            text.Format("The server of %s did not answer.", address.c_str());
-        else if (!m_hUrl) text.Format("Can not connect to %s.", address.c_str());
-        else text.Format("The server answered with error %u for %s.", unsigned(status), address.c_str());
+            AfxFormatString1(text, IDS_WEB_NO_ANSWER, address.c_str());
+        else if (!m_hUrl) AfxFormatString1(text, IDS_WEB_NO_CONNECTION, address.c_str());
+        else AfxFormatString2(text, IDS_WEB_ERROR_STATUS, std::to_string(status).c_str(), address.c_str());
         PostView("SetStatusText File Not Found!!", [](CDocumentView* v) { v->SetStatusText("File Not Found!!"); });
         PostView("InvalidateRect", [](CDocumentView* v) { v->InvalidateRect(nullptr, FALSE); });
         InternetConnectionClear(0);
@@ -130,7 +132,7 @@ int CVrViewerDoc::GetHttpData() {
             if (m_stopRequested.load()) return StopPath();
             // A transfer cut short keeps what arrived, and says so.
             CString text;
-            text.Format("The transfer of %s broke off after %lld bytes.", address.c_str(), (long long)received);
+            AfxFormatString2(text, IDS_WEB_BROKE_OFF, address.c_str(), std::to_string(received).c_str());
             AppendErrorText("\n");
             AppendErrorText(text);
             // The pages that arrived stay; the status bar tells at once that

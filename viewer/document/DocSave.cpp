@@ -202,9 +202,7 @@ void CVrViewerDoc::OnFileSaveAs() {
     const String8 psSource = GetPsTempFileName();
     const bool tiff = type == kDocTiff, ps = type == kDocPs && (m_psFlag == 1 || !psSource.IsNull());
     const char* ext = tiff ? "tif" : ps ? "ps" : "pdf";
-    const char* filter = tiff ? "Tiff Files (*.tif)|*.tif;*.tiff|All Files (*.*)|*.*||"
-                         : ps ? "PostScript Files (*.ps)|*.ps|All Files (*.*)|*.*||"
-                              : "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*||";
+    const CString filter = AfxLoadString(tiff ? IDS_SAVE_TIFF_FILTER : ps ? IDS_SAVE_PS_FILTER : IDS_SAVE_PDF_FILTER);
     std::string path;
     if (!AskCopySavePath(ext, filter, title, folder, path)) return;
     // A PostScript document keeps its PostScript; the temporary file may

@@ -7,9 +7,11 @@
 
 #include "platform/ghostscript/GSChildJob.h"
 #include "platform/sys/TempFiles.h"
+#include "platform/ui/StringTable.h"
 #include "viewer/document/PsConversion.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/document/DocumentView.h"
+#include "viewer/res/DocStrings.h"
 
 String8 CVrViewerDoc::GetPsTempFileName() const {
     MutexLock lock(m_nameLock);
@@ -45,7 +47,7 @@ void CVrViewerDoc::ReportPostScriptFailure(const std::string& text) {
 
 int CVrViewerDoc::RunPostScriptJobs() {
     if (!GetGS()->IsGSDLLLoaded()) {
-        ReportPostScriptFailure("Ghostscript is not available: PostScript and PDF documents cannot be shown.");
+        ReportPostScriptFailure(AfxLoadString(IDS_PS_NO_GHOSTSCRIPT).str());
         return 0;
     }
     auto status = [this](const char* text) {
@@ -61,7 +63,7 @@ int CVrViewerDoc::RunPostScriptJobs() {
         status("PostScript Converting...");
         sys::TempFile pdf = sys::CreateTempFile(sys::GetTempPath(), "htp");
         if (pdf.path.empty()) {
-            ReportPostScriptFailure("No temporary file could be made for the converted document.");
+            ReportPostScriptFailure(AfxLoadString(IDS_PS_NO_TEMP_FILE).str());
             return 0;
         }
         // Each page is shown as soon as it is converted, from a file of its own.
@@ -142,7 +144,7 @@ int CVrViewerDoc::RunPostScriptJobs() {
     const PsJobResult r = CountPdfPages(file.c_str(), &m_stopRequested, &count);
     if (r == PsJobResult::Stopped) return -1;
     if (r == PsJobResult::Failed) {
-        ReportPostScriptFailure("Ghostscript could not read the PDF document.");
+        ReportPostScriptFailure(AfxLoadString(IDS_PDF_UNREADABLE).str());
         return 0;
     }
     m_psPageCount = count;

@@ -1,5 +1,7 @@
 #include "viewer/frames/ChildFrame.h"
 
+#include <algorithm>
+
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/StringTable.h"
 #include "viewer/res/AppStrings.h"
@@ -15,6 +17,9 @@
 std::unique_ptr<SizingTabBar> MakeLayoutBar(CFrameWnd* frame, int width, CVrViewerView* view, bool dock) {
     AfxRegisterViewerStrings();
     frame->EnableDocking(CBRS_ALIGN_ANY);
+    const CString contents = AfxLoadString(IDS_TAB_CONTENTS), thumbnails = AfxLoadString(IDS_TAB_THUMBNAILS);
+    // The bar opens wide enough for its tab names.
+    width = std::max(width, SizingTabBar::WidthForLabels({contents, thumbnails}));
     auto bar = std::make_unique<SizingTabBar>();
     if (!bar->Create(frame, width, 1, IDW_LAYOUT_BAR, WS_CHILD | WS_VISIBLE | CBRS_TOP)) return nullptr;
     bar->SetBarStyle(bar->GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
@@ -22,8 +27,8 @@ std::unique_ptr<SizingTabBar> MakeLayoutBar(CFrameWnd* frame, int width, CVrView
     if (dock) frame->DockControlBar(bar.get(), AFX_IDW_DOCKBAR_LEFT);
     else bar->SetDockBarID(AFX_IDW_DOCKBAR_LEFT);
     bar->ApplySize();
-    bar->AddView(AfxLoadString(IDS_TAB_CONTENTS), AfxFactoryAs<CContentsView, CView>());
-    bar->AddView(AfxLoadString(IDS_TAB_THUMBNAILS), AfxFactoryAs<CThumbnailView, CView>());
+    bar->AddView(contents, AfxFactoryAs<CContentsView, CView>());
+    bar->AddView(thumbnails, AfxFactoryAs<CThumbnailView, CView>());
     if (auto* contents = dynamic_cast<CContentsView*>(bar->GetTabView(0))) contents->ReadTocFile(view);
     if (auto* thumbnails = dynamic_cast<CThumbnailView*>(bar->GetTabView(1))) thumbnails->SetVrView(view);
     return bar;

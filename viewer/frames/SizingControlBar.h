@@ -65,7 +65,8 @@ protected:
     CRect m_rectTracker;
     CPoint m_ptOld;
     int m_bTracking = 0;
-    int m_cxEdge = 6;
+    static constexpr int kEdgeWidth = 6;
+    int m_cxEdge = kEdgeWidth;
 
 private:
     void StartTracking(CPoint point);

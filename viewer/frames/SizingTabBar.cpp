@@ -76,6 +76,17 @@ void SizingTabBar::OnSize(UINT nType, int cx, int cy) {
         if (e.pView && e.pView->GetWidget()) e.pView->GetWidget()->setGeometry(0, 0, w, std::max(0, h - tabHeight));
 }
 
+int SizingTabBar::WidthForLabels(const std::vector<CString>& labels) {
+    // Tabs as AddView makes them, measured by a tab bar of the same style.
+    QTabBar probe;
+    probe.setExpanding(false);
+    probe.setIconSize(QSize(kImageWidth, kImageWidth));
+    QPixmap image(kImageWidth, kImageWidth);
+    image.fill(Qt::transparent);
+    for (const CString& label : labels) probe.addTab(QIcon(image), QString::fromUtf8(label.c_str()));
+    return probe.sizeHint().width() + 2 * kInset + SizingControlBar::kEdgeWidth;
+}
+
 BOOL SizingTabBar::AddView(const char* lpszLabel, const ViewFactory& viewClass, CCreateContext* pContext) {
     if (!viewClass || !m_tabCtrl) return FALSE;
     CView* view = viewClass();

@@ -21,6 +21,8 @@ public:
     };
 
     SizingTabBar();
+    // The width a bar docked at a side needs to show these tab names whole.
+    static int WidthForLabels(const std::vector<CString>& labels);
     ~SizingTabBar() override;
 
     // Tab views are made inside the tab control.

@@ -287,6 +287,7 @@ bool ApplyFileAssociations(int count, const int* states, const std::string& exeP
                                         "Type=Application",
                                         "Name=Veloran Viewer",
                                         "Comment=View DVI, TIFF, PostScript and PDF documents",
+                                        "Icon=veloran-viewer",
                                         "Exec=" + ExecProgram(exePath) + " %f",
                                         "Terminal=false",
                                         "Categories=Office;Viewer;"};

@@ -26,6 +26,13 @@ void AddAppStrings() {
         {IDS_ABOUT_TEXT,
          "Shows and prints DVI, TIFF, PostScript and PDF documents,\nfrom files or from the web, with notes on their "
          "pages."},
+        // The first kind lists every name the viewer saves DVI under. Documents
+        // fetched from packed ".tgz" names are refused, so none is offered.
+        {IDS_OPEN_FILTER, "Veloran Document (*.vrd,*.dvi,*.dgz,*.gz)|*.vrd;*.dvi;*.dgz;*.gz|"
+                          "Tag Image File Format(*.tif,*.tiff)|*.tif;*.tiff|"
+                          "PostScript Language(*.ai,*.eps,*.ps)|*.ai;*.eps;*.ps|"
+                          "Adobe Portable Document Format(*.pdf)|*.pdf|"
+                          "All Files (*.*)|*.*||"},
     };
     static const StringTableEntry korean[] = {
         {IDS_DEFAULT_FACE, "굴림"},
@@ -40,6 +47,11 @@ void AddAppStrings() {
         {IDS_ABOUT_VERSION, "버전 %1"},
         {IDS_ABOUT_TEXT, "DVI, TIFF, PostScript, PDF 문서를 파일이나 웹에서 받아 보여 주고 인쇄하며,\n쪽마다 메모를 "
                          "붙일 수 있습니다."},
+        {IDS_OPEN_FILTER, "Veloran 문서 (*.vrd,*.dvi,*.dgz,*.gz)|*.vrd;*.dvi;*.dgz;*.gz|"
+                          "TIFF 이미지 (*.tif,*.tiff)|*.tif;*.tiff|"
+                          "PostScript 문서 (*.ai,*.eps,*.ps)|*.ai;*.eps;*.ps|"
+                          "PDF 문서 (*.pdf)|*.pdf|"
+                          "모든 파일 (*.*)|*.*||"},
     };
     AfxAddStrings(UiLanguage::English, english, int(sizeof english / sizeof english[0]));
     AfxAddStrings(UiLanguage::Korean, korean, int(sizeof korean / sizeof korean[0]));

@@ -20,3 +20,5 @@ constexpr UINT AFX_IDP_PARSE_REAL = 0xF113;
 constexpr UINT IDS_ABOUT_CAPTION = 47380;
 constexpr UINT IDS_ABOUT_TEXT = 47381;
 constexpr UINT IDS_ABOUT_VERSION = 47382;
+// The File Open dialog's document kinds.
+constexpr UINT IDS_OPEN_FILTER = 47383;

@@ -1,5 +1,7 @@
 #include "viewer/res/DocStrings.h"
 
+#include "dvilib/VrDviError.h"
+#include "dvilib/VrDviMessages.h"
 #include "platform/ui/StringTable.h"
 #include "viewer/res/ViewerStrings.h"
 
@@ -15,6 +17,9 @@ void AddDocStrings() {
         {IDS_SAVE_UNKNOWN_ERROR, "File save error!\nUnknown error(error no. :%d)"},
         {IDS_SAVE_INVALID_DVI, "The document is not a valid DVI file and cannot be saved."},
         {IDS_SAVE_STILL_ARRIVING, "The document is still arriving; save it when it is complete."},
+        {IDS_SAVE_TIFF_FILTER, "Tiff Files (*.tif)|*.tif;*.tiff|All Files (*.*)|*.*||"},
+        {IDS_SAVE_PS_FILTER, "PostScript Files (*.ps)|*.ps|All Files (*.*)|*.*||"},
+        {IDS_SAVE_PDF_FILTER, "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*||"},
         {IDS_FILE_NOT_EXIST, "File not exist!"},
         {IDS_FILE_ACCESS_DENIED, "There is no authority to read file."},
         {IDS_FILE_SHARING_VIOLATION, "Is reading file at other program.\nShared Violation."},
@@ -44,8 +49,21 @@ void AddDocStrings() {
         {IDS_UPLOAD_READ_FAILED, "\nReadFile failed on buffer %1."},
         {IDS_UPLOAD_END_FAILED, "Error on HttpEndRequest."},
         {IDS_UPLOAD_REFUSED, "Error on HttpEndRequest.\nThe server answered %1."},
+        {IDS_WEB_TOO_MANY_REDIRECTS, "The server redirected %1 too many times."},
+        {IDS_WEB_NO_ANSWER, "The server of %1 did not answer."},
+        {IDS_WEB_NO_CONNECTION, "Can not connect to %1."},
+        {IDS_WEB_ERROR_STATUS, "The server answered with error %1 for %2."},
+        {IDS_WEB_BROKE_OFF, "The transfer of %1 broke off after %2 bytes."},
+        {IDS_PS_NO_GHOSTSCRIPT, "Ghostscript is not available: PostScript and PDF documents cannot be shown."},
+        {IDS_PS_NO_TEMP_FILE, "No temporary file could be made for the converted document."},
+        {IDS_PDF_UNREADABLE, "Ghostscript could not read the PDF document."},
     };
     AfxAddStrings(UiLanguage::English, english, int(sizeof english / sizeof english[0]));
+    // The library's refusals in English are its own texts.
+    for (int m = 1; m < kDviMessageEnd; ++m) {
+        const StringTableEntry e{IDS_DVI_MESSAGE_FIRST + UINT(m), VrDviEnglishText(m)};
+        AfxAddStrings(UiLanguage::English, &e, 1);
+    }
     static const StringTableEntry korean[] = {
         {IDS_VIEWER_CAPTION, "Veloran Viewer"},
         {IDS_PICTURES_NOT_RETRIEVED,
@@ -57,6 +75,9 @@ void AddDocStrings() {
         {IDS_SAVE_UNKNOWN_ERROR, "파일 저장 오류!\n알 수 없는 오류(오류 번호 :%d)"},
         {IDS_SAVE_INVALID_DVI, "올바른 DVI 파일이 아니어서 저장할 수 없습니다."},
         {IDS_SAVE_STILL_ARRIVING, "문서를 아직 받고 있습니다. 다 받은 뒤에 저장하십시오."},
+        {IDS_SAVE_TIFF_FILTER, "TIFF 파일 (*.tif)|*.tif;*.tiff|모든 파일 (*.*)|*.*||"},
+        {IDS_SAVE_PS_FILTER, "PostScript 파일 (*.ps)|*.ps|모든 파일 (*.*)|*.*||"},
+        {IDS_SAVE_PDF_FILTER, "PDF 파일 (*.pdf)|*.pdf|모든 파일 (*.*)|*.*||"},
         {IDS_FILE_NOT_EXIST, "파일이 없습니다!"},
         {IDS_FILE_ACCESS_DENIED, "파일을 읽을 권한이 없습니다."},
         {IDS_FILE_SHARING_VIOLATION, "다른 프로그램이 파일을 읽고 있습니다.\n공유 위반입니다."},
@@ -85,6 +106,34 @@ void AddDocStrings() {
         {IDS_UPLOAD_READ_FAILED, "\n버퍼 %1 에서 ReadFile 실패."},
         {IDS_UPLOAD_END_FAILED, "HttpEndRequest 오류."},
         {IDS_UPLOAD_REFUSED, "HttpEndRequest 오류.\n서버 응답 %1."},
+        {IDS_WEB_TOO_MANY_REDIRECTS, "서버가 %1을(를) 너무 여러 번 다른 곳으로 보냈습니다."},
+        {IDS_WEB_NO_ANSWER, "%1의 서버가 응답하지 않았습니다."},
+        {IDS_WEB_NO_CONNECTION, "%1에 연결할 수 없습니다."},
+        {IDS_WEB_ERROR_STATUS, "서버가 %2에 대해 오류 %1(으)로 응답했습니다."},
+        {IDS_WEB_BROKE_OFF, "%1을(를) 받다가 %2바이트에서 전송이 끊어졌습니다."},
+        {IDS_PS_NO_GHOSTSCRIPT, "Ghostscript를 쓸 수 없어 PostScript와 PDF 문서를 보여 줄 수 없습니다."},
+        {IDS_PS_NO_TEMP_FILE, "변환한 문서를 담을 임시 파일을 만들 수 없습니다."},
+        {IDS_PDF_UNREADABLE, "Ghostscript가 PDF 문서를 읽지 못했습니다."},
+        {IDS_DVI_MESSAGE_FIRST + kDviTooShortForPreamble, "파일이 너무 짧아 DVI 프리앰블을 담을 수 없습니다"},
+        {IDS_DVI_MESSAGE_FIRST + kDviNoPreamble, "파일이 DVI 프리앰블로 시작하지 않습니다"},
+        {IDS_DVI_MESSAGE_FIRST + kDviUnknownId, "알 수 없는 DVI 식별 바이트입니다"},
+        {IDS_DVI_MESSAGE_FIRST + kDviUnitOutOfRange, "DVI 단위(분자 또는 분모)가 범위를 벗어났습니다"},
+        {IDS_DVI_MESSAGE_FIRST + kDviMagnificationOutOfRange, "확대 배율이 범위를 벗어났습니다"},
+        {IDS_DVI_MESSAGE_FIRST + kDviTooManyPages, "문서의 쪽이 뷰어가 다룰 수 있는 것보다 많습니다"},
+        {IDS_DVI_MESSAGE_FIRST + kDviEndsInsidePage, "쪽의 중간에서 파일이 끝납니다"},
+        {IDS_DVI_MESSAGE_FIRST + kDviEndsInsideSpecial, "스페셜의 중간에서 파일이 끝납니다"},
+        {IDS_DVI_MESSAGE_FIRST + kDviSpecialTooLong, "스페셜이 파일의 나머지 부분보다 깁니다"},
+        {IDS_DVI_MESSAGE_FIRST + kDviEndsInsideFontDef, "글꼴 정의의 중간에서 파일이 끝납니다"},
+        {IDS_DVI_MESSAGE_FIRST + kDviPostambleCutShort, "포스트앰블이 중간에 잘렸습니다"},
+        {IDS_DVI_MESSAGE_FIRST + kDviUnexpectedInstruction, "이 자리에 올 수 없는 DVI 명령입니다"},
+        {IDS_DVI_MESSAGE_FIRST + kDviUndefinedInstruction, "정의되지 않은 DVI 명령입니다"},
+        {IDS_DVI_MESSAGE_FIRST + kDviPageWithoutBop, "시작(bop)이 없는 쪽입니다"},
+        {IDS_DVI_MESSAGE_FIRST + kDviPageTooLong, "쪽이 너무 깁니다"},
     };
     AfxAddStrings(UiLanguage::Korean, korean, int(sizeof korean / sizeof korean[0]));
+    // The library says its refusals in the interface's language.
+    VrDviSetTextHook([](int message) {
+        CString text;
+        return AfxLoadString(IDS_DVI_MESSAGE_FIRST + UINT(message), text) ? text.str() : std::string();
+    });
 }

@@ -11,6 +11,10 @@ constexpr UINT IDS_SAVE_ATTRIBUTE_ERROR = 45213;
 constexpr UINT IDS_SAVE_UNKNOWN_ERROR = 45214;
 constexpr UINT IDS_SAVE_INVALID_DVI = 45215;
 constexpr UINT IDS_SAVE_STILL_ARRIVING = 45216;
+// The save dialog's kinds of a TIFF, PostScript and PDF document.
+constexpr UINT IDS_SAVE_TIFF_FILTER = 45217;
+constexpr UINT IDS_SAVE_PS_FILTER = 45218;
+constexpr UINT IDS_SAVE_PDF_FILTER = 45219;
 constexpr UINT IDS_FILE_NOT_EXIST = 45201;
 constexpr UINT IDS_FILE_ACCESS_DENIED = 45202;
 constexpr UINT IDS_FILE_SHARING_VIOLATION = 45203;
@@ -29,6 +33,19 @@ constexpr UINT IDS_ALL_FILES_FILTER = 45336;
 constexpr UINT IDS_NO_DOCUMENT = 45337;
 constexpr UINT IDS_DOWNLOAD_DONE = 45338;
 constexpr UINT IDS_TEMP_LIMIT_PASSED = 45339;
+// Failures of a web address.
+constexpr UINT IDS_WEB_TOO_MANY_REDIRECTS = 45340;
+constexpr UINT IDS_WEB_NO_ANSWER = 45341;
+constexpr UINT IDS_WEB_NO_CONNECTION = 45342;
+constexpr UINT IDS_WEB_ERROR_STATUS = 45343;
+constexpr UINT IDS_WEB_BROKE_OFF = 45344;
+// PostScript and PDF documents that cannot be shown.
+constexpr UINT IDS_PS_NO_GHOSTSCRIPT = 45350;
+constexpr UINT IDS_PS_NO_TEMP_FILE = 45351;
+constexpr UINT IDS_PDF_UNREADABLE = 45352;
+// The DVI library's refusals of damaged documents: this id plus the
+// library's message number (dvilib/VrDviMessages.h).
+constexpr UINT IDS_DVI_MESSAGE_FIRST = 48600;
 // Uploading a file to the document's address.
 constexpr UINT IDS_UPLOAD_CONNECT_FAILED = 45600;
 constexpr UINT IDS_UPLOAD_OPEN_REQUEST_FAILED = 45601;

@@ -42,6 +42,9 @@ void AddViewDialogStrings() {
         {IDS_SEARCH_DOWN, "Down"},
         {IDS_SEARCH_SEARCH, "&Search"},
         {IDS_SEARCH_CANCEL, "&Cancel"},
+        {IDS_SAVEDVI_PICTURES, "Save external picture files in the same directory"},
+        {IDS_SAVEDVI_FILTER, "DVI Files (*.dvi)|*.dvi|Compressed DVI Files (*.vrd,*.dgz)|*.vrd;*.dgz|All Files (*.*)|*.*||"},
+        {IDS_LINK_OPEN_QUESTION, "Open this address?\n%1"},
     };
     static const StringTableEntry korean[] = {
         {IDS_DOCINFO_CAPTION, "문서 정보"},
@@ -81,6 +84,9 @@ void AddViewDialogStrings() {
         {IDS_SEARCH_DOWN, "아래로"},
         {IDS_SEARCH_SEARCH, "찾기(&S)"},
         {IDS_SEARCH_CANCEL, "취소(&C)"},
+        {IDS_SAVEDVI_PICTURES, "외부 그림 파일을 같은 디렉터리에 저장"},
+        {IDS_SAVEDVI_FILTER, "DVI 파일 (*.dvi)|*.dvi|압축한 DVI 파일 (*.vrd,*.dgz)|*.vrd;*.dgz|모든 파일 (*.*)|*.*||"},
+        {IDS_LINK_OPEN_QUESTION, "이 주소를 여시겠습니까?\n%1"},
     };
     AfxAddStrings(UiLanguage::English, english, int(sizeof english / sizeof english[0]));
     AfxAddStrings(UiLanguage::Korean, korean, int(sizeof korean / sizeof korean[0]));

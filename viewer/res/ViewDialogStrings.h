@@ -49,3 +49,9 @@ constexpr UINT IDS_SEARCH_UP = 47374;
 constexpr UINT IDS_SEARCH_DOWN = 47375;
 constexpr UINT IDS_SEARCH_SEARCH = 47376;
 constexpr UINT IDS_SEARCH_CANCEL = 47377;
+
+// The Save-as-DVI dialog.
+constexpr UINT IDS_SAVEDVI_PICTURES = 47390;
+constexpr UINT IDS_SAVEDVI_FILTER = 47391;
+// The question before a link address that is neither a page nor the web.
+constexpr UINT IDS_LINK_OPEN_QUESTION = 47392;

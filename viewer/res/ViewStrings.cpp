@@ -44,6 +44,9 @@ void AddViewStrings() {
         {IDS_VIEW_NO_MEMORY_FOR, "메모리가 부족하여 %1에\n 메모리할당을 못했습니다."},
         {IDS_VIEW_GLASS_MONOCHROME, "메모리가 부족하여 돋보기를 흑백으로 표시합니다."},
         {IDS_VIEW_SELECTION_RANGE, "시작 (%d), 끝(%d)"},
+        {IDS_VIEW_GHOSTSCRIPT_MISSING,
+         "시스템에 Ghostscript 라이브러리가 설치되어 있지 않습니다.\nPDF/PS 형식의 문서를 Veloran Viewer로 보려면 "
+         "설치해야 합니다.\nGhostScript 라이브러리 다운로드 사이트로 가시겠습니까?"},
         {IDS_VIEW_DOCINFO_INCOMPLETE, "문서를 모두 받지 못했습니다.\n문서 정보가 완전하지 않을 수 있습니다."},
         {IDS_VIEW_FONT_SUBSTITUTED, "글꼴 %s의 외곽선 글꼴이 없어 다른 글꼴로 그립니다."},
         {IDS_VIEW_LINK_MISSING, "링크가 존재하지 않습니다."},

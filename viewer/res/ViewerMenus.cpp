@@ -188,7 +188,7 @@ std::vector<Item> ViewPopup(UINT nIDResource) {
     case IDR_TEXT_MODES_POPUP:
         return {Popup("Popup", "Popup",
                       {{ID_TEXT_SELECT, "Text Select", "텍스트 선택", {}},
-                       {ID_COLUMN_SELECT, "Column Select", "단 선택", {}}})};
+                       {ID_COLUMN_SELECT, "Column Select", "열 선택", {}}})};
     case IDR_NOTE_POPUP:
         return {Popup("Popup", "Popup",
                       {{ID_NOTE_EDIT, "&Edit Note", "메모 편집(&E)", {}},

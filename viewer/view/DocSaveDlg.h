@@ -9,8 +9,6 @@ constexpr UINT IDC_SAVE_PICTURES = 1007;
 
 class DocSaveDVIDlg : public CFileDialog {
 public:
-    static constexpr const char* kFilter =
-        "DVI Files (*.dvi)|*.dvi|Compressed DVI Files (*.vrd,*.dgz)|*.vrd;*.dgz|All Files (*.*)|*.*||";
     static constexpr DWORD kFlags = OFN_EXPLORER | OFN_ENABLETEMPLATE | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
 
     DocSaveDVIDlg(const char* fileName, const char* title, CWnd* parent, int flag);

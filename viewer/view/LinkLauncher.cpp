@@ -6,7 +6,9 @@
 
 #include "platform/sys/ShellOpen.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
 #include "viewer/document/VrViewerDoc.h"
+#include "viewer/res/ViewDialogStrings.h"
 #include "viewer/view/VrViewerView.h"
 
 namespace linklaunch {
@@ -44,7 +46,11 @@ std::vector<std::string> LaunchArgv(const std::string& program, const std::strin
     return {program, !address.empty() && address[0] == '-' ? "./" + address : address};
 }
 
-std::string Question(const std::string& address) { return "Open this address?\n" + address; }
+std::string Question(const std::string& address) {
+    CString text;
+    AfxFormatString1(text, IDS_LINK_OPEN_QUESTION, address.c_str());
+    return text.str();
+}
 
 }  // namespace linklaunch
 
@@ -54,7 +60,7 @@ bool PageLinks::Launch(const std::string& address) {
     const bool web = doc && !doc->GetAddress().IsNull() && IsWebAddress(doc->GetAddress().c_str());
     if (linklaunch::RouteOf(address, web) == linklaunch::Route::Ask &&
         AfxShowMessageBox(&m_owner, linklaunch::Question(address).c_str(), nullptr,
-                          MB_YESNO | MB_ICONQUESTION) != IDYES)
+                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return false;
     return m_owner.LaunchBrowser(String8(address.c_str()));
 }

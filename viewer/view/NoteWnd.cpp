@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QFrame>
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -146,12 +147,24 @@ void NotePopupDlg::Finish(const std::string& text, bool modified) {
     if (m_readOnly || !m_pView) return;
     if (!m_new && !modified) return;
     NoteList& notes = m_pView->GetNotes();
+    // A new note left empty goes with its window.
+    if (m_new && text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        notes.DeleteNote(m_noteIndex);
+        if (m_pView->Notes().Selected() == m_noteIndex) m_pView->Notes().Select(-1);
+        return;
+    }
     notes.SetNoteText(m_noteIndex, text);
     notes.StampTime(m_noteIndex);
 }
 
 void NotePopupDlg::OnDestroy() {
     if (m_edit) Finish(m_edit->toPlainText().toStdString(), m_edit->document()->isModified());
+    // The keyboard goes back to the page: left to the toolkit, it would go
+    // to the next window in line, another document's.
+    QWidget* frame = GetWidget();
+    QWidget* focus = QApplication::focusWidget();
+    if (frame && focus && (focus == frame || frame->isAncestorOf(focus)) && m_pView && m_pView->GetWidget())
+        m_pView->GetWidget()->setFocus();
     m_edit = nullptr;
     m_header = nullptr;
     m_close = nullptr;

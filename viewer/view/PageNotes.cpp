@@ -21,6 +21,9 @@ int PageNotes::AddNoteAt(CPoint point) {
     ViewStatus vs;
     m_owner.GetViewStatus(vs);
     if (vs.page < 0 || vs.page >= m_owner.m_pageCount || point.y < vs.topOffset) return -1;
+    // On the page only, not on the workspace beside or below it.
+    const int x = point.x + vs.scrollX, y = point.y - vs.topOffset + vs.scrollY;
+    if (x < 0 || x >= vs.pageWidth || y < 0 || y >= vs.pageHeight) return -1;
     list.AddNote(vs.DispMag, vs.page, point.x + vs.scrollX, point.y + vs.scrollY, vs.topOffset);
     selected = list.GetCount() - 1;
     m_owner.Invalidate(FALSE);

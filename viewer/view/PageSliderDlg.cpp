@@ -1,6 +1,8 @@
 #include "viewer/view/PageSliderDlg.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -13,6 +15,32 @@
 #include "platform/ui/StringTable.h"
 #include "viewer/res/ViewDialogStrings.h"
 #include "viewer/view/VrViewerView.h"
+
+namespace {
+
+// Digits typed while the slider has the focus go to the page number below it.
+class DigitsToEdit : public QObject {
+public:
+    DigitsToEdit(QObject* parent, QLineEdit* edit) : QObject(parent), m_edit(edit) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return QObject::eventFilter(watched, e);
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() < Qt::Key_0 || key->key() > Qt::Key_9 || (key->modifiers() & ~Qt::KeypadModifier))
+            return QObject::eventFilter(watched, e);
+        m_edit->setFocus();
+        m_edit->selectAll();
+        QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+        QCoreApplication::sendEvent(m_edit, &copy);
+        return true;
+    }
+
+private:
+    QLineEdit* m_edit;
+};
+
+}  // namespace
 
 PageSliderDlg::PageSliderDlg(CVrViewerView* view) : CDialog(IDD, view), m_pVrView(view) {}
 
@@ -34,10 +62,13 @@ void PageSliderDlg::BuildDialog(QDialog& dialog) {
     auto* maximum = new QLineEdit(&dialog);
     auto* position = new QLineEdit(&dialog);
     for (QLineEdit* e : {minimum, maximum, position}) {
-        e->setReadOnly(true);
+        e->setReadOnly(e != position);
         e->setMaximumWidth(60);
         e->setAlignment(Qt::AlignCenter);
     }
+    // A page number typed below the slider moves it there.
+    slider->installEventFilter(new DigitsToEdit(&dialog, position));
+    QObject::connect(position, &QLineEdit::textEdited, &dialog, [this](const QString& text) { OnPositionTyped(text); });
     grid->addWidget(minimum, 0, 0);
     grid->addWidget(slider, 0, 1);
     grid->addWidget(maximum, 0, 2);
@@ -83,6 +114,20 @@ void PageSliderDlg::OnHScroll() {
     SetDlgItemText(IDC_SLIDER_POS, shown.c_str());
     KillTimer(ID_PAGE_SLIDER_TIMER);
     if (!m_buttonHeld) SetTimer(ID_PAGE_SLIDER_TIMER, kSettleMs);
+}
+
+void PageSliderDlg::OnPositionTyped(const QString& text) {
+    bool ok = false;
+    const int page = text.trimmed().toInt(&ok);
+    QSlider* s = Slider();
+    if (!ok || page < m_min || page > m_max || !s) return;
+    {
+        const QSignalBlocker quiet(s);
+        s->setValue(page);
+    }
+    m_pos = page;
+    KillTimer(ID_PAGE_SLIDER_TIMER);
+    SetTimer(ID_PAGE_SLIDER_TIMER, kSettleMs);
 }
 
 void PageSliderDlg::OnTimer(UINT_PTR nIDEvent) {

@@ -29,6 +29,8 @@ public:
     void OnTimer(UINT_PTR nIDEvent) override;
     // The slider moved (WM_HSCROLL).
     void OnHScroll();
+    // A page number typed into the position box.
+    void OnPositionTyped(const QString& text);
 
     int m_pos = 1;
     int m_max = 1;

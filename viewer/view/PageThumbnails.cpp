@@ -56,6 +56,8 @@ void PageThumbnails::BuildPageSizeTable() {
     const int count = m_owner.m_pageCount;
     const std::vector<std::pair<int, int>> sizes = m_owner.m_pages->ThumbnailSizes(count);
     table.resize(size_t(count));
+    // The widest thumbnail the column shows whole, its shadow included.
+    const int room = columnWidth > 0 ? std::max(1, columnWidth - 2 * kGap - kShadowOffset) : 0;
     int top = kGap;
     for (int i = 0; i < count; ++i) {
         PageSizeEntry& e = table[size_t(i)];
@@ -63,6 +65,11 @@ void PageThumbnails::BuildPageSizeTable() {
         e.page = i;
         e.width = sizes[size_t(i)].first;
         e.height = sizes[size_t(i)].second;
+        if (room > 0 && e.width > room) {
+            e.zoom = std::max(1, int(int64_t(kDispMag) * room / e.width));
+            e.height = std::max(1, int(int64_t(e.height) * room / e.width));
+            e.width = room;
+        }
         e.left = kGap;
         e.top = top;
         e.right = e.left + e.width;
@@ -70,6 +77,12 @@ void PageThumbnails::BuildPageSizeTable() {
         // The page number's label lies in the space below the thumbnail.
         top = e.bottom + thumbgeo::kLabelHeight + kGap;
     }
+}
+
+void PageThumbnails::SetColumnWidth(int width) {
+    if (width == columnWidth) return;
+    columnWidth = width;
+    if (!table.empty()) BuildPageSizeTable();
 }
 
 bool PageThumbnails::Ready() const {

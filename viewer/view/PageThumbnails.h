@@ -25,12 +25,16 @@ public:
     static constexpr int kGap = 8;
     static constexpr int kDispMag = 1000;
     static constexpr COLORREF kShadow = 0x808080;
+    static constexpr int kShadowOffset = 3;
 
     explicit PageThumbnails(CVrViewerView& owner) : m_owner(owner) {}
     PageThumbnails(const PageThumbnails&) = delete;
     PageThumbnails& operator=(const PageThumbnails&) = delete;
 
     void BuildPageSizeTable();
+    // The width of the thumbnail view's column: a page wider than the column
+    // gets a smaller thumbnail. 0: no limit. A change rebuilds the table.
+    void SetColumnWidth(int width);
     const std::vector<PageSizeEntry>& Table() const { return table; }
     // Changes whenever the table is rebuilt.
     int TableSerial() const { return serial; }
@@ -53,6 +57,7 @@ public:
     CBitmap bitmap;
     ViewerDviDrawer drawer;
     std::vector<PageSizeEntry> table;
+    int columnWidth = 0;
     int serial = 0;  // changes whenever the table is rebuilt
     std::vector<uint8_t> info;
     std::unique_ptr<uint8_t[]> bits;

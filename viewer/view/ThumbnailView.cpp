@@ -8,6 +8,7 @@
 
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObjects.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WindowDC.h"
 #include "viewer/view/ViewGeometry.h"
 
@@ -115,6 +116,9 @@ void CThumbnailView::SetVrView(CVrViewerView* view) {
     if (m_pVrView && m_pVrView != view) m_pVrView->Thumbnails().SetView(nullptr);
     m_pVrView = view;
     if (view) view->Thumbnails().SetView(this);
+    RECT client;
+    GetClientRect(&client);
+    if (view && client.right > kBarWidth) view->Thumbnails().SetColumnWidth(client.right - kBarWidth);
     m_tableSerial = -1;
     Invalidate(FALSE);
 }
@@ -198,8 +202,16 @@ BOOL CThumbnailView::OnMouseWheel(UINT, short zDelta, CPoint) {
     return TRUE;
 }
 
+void CThumbnailView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    if (!m_pVrView) return;
+    if (nChar == VK_PRIOR || nChar == VK_NEXT || nChar == VK_HOME || nChar == VK_END)
+        m_pVrView->OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
 void CThumbnailView::OnSize(UINT nType, int cx, int cy) {
     CView::OnSize(nType, cx, cy);
+    // Thumbnails as wide as the column beside the scroll bar at most.
+    if (m_pVrView && cx > kBarWidth) m_pVrView->Thumbnails().SetColumnWidth(cx - kBarWidth);
     m_offset = thumbgeo::ClampOffset(m_offset, GetStripHeight(), cy);
     SetScrollBar();
 }
@@ -305,7 +317,8 @@ void CThumbnailView::DrawThumbPage(CDC& dc, int entry) {
     if (!t || entry < 0 || entry >= int(t->size())) return;
     const Entry& e = (*t)[size_t(entry)];
     const int top = e.top - m_offset;
-    dc.FillSolidRect(e.left + 3, top + 3, e.width, e.height, PageThumbnails::kShadow);
+    dc.FillSolidRect(e.left + PageThumbnails::kShadowOffset, top + PageThumbnails::kShadowOffset, e.width, e.height,
+                     PageThumbnails::kShadow);
     if (Cached* c = Find(e.page)) dc.BitBlt(e.left, top, e.width, e.height, c->dc.get(), 0, 0, SRCCOPY);
     else dc.FillSolidRect(e.left, top, e.width, e.height, kWhite);
     const bool current = e.page == CurrentPage();

@@ -84,6 +84,9 @@ public:
     void OnLButtonUp(UINT nFlags, CPoint point) override;
     BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) override;
     void OnVScroll(UINT nSBCode, UINT nPos);
+    // The page keys (Page Up/Down, Home, End, with or without Ctrl) are the
+    // page view's.
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnDestroy() override;
 
 private:

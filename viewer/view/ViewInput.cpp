@@ -93,9 +93,9 @@ void CVrViewerView::OnChar(UINT nChar, UINT, UINT) {
     if (nChar < 6 || nChar > 9 || GetKeyState(VK_CONTROL) >= 0 || m_pointer.lastKeyDown != 'A' + nChar - 1) return;
     switch (nChar) {
     case 6: OnSearch(); break;
+    case 7: OnGotoPageDialog(); break;
     case 8: SendCommand(ID_COLUMN_SELECT); break;
     case 9: {
-        // Ctrl+G (7) is the accelerator of the page slider: it never gets here.
         const char* referer = std::getenv("HTTP_REFERER");
         AfxShowMessageBox(this, referer ? referer : "", nullptr, MB_OK);
         break;

@@ -1,6 +1,7 @@
 // CVrViewerView: keys of the page view. Page Up and Page Down move by a
 // screenful and cross into the neighbour page with a history entry; Home and
-// End go to the top and bottom of the page; the arrows scroll as the scroll
+// End go to the top and bottom of the page, and from there to the first and
+// last page; the arrows scroll as the scroll
 // bars do; Ctrl+Page Up/Down turn pages; F3 searches.
 #include <QCursor>
 #include <QWidget>
@@ -53,8 +54,25 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
             }
         }
         break;
-    case VK_END: OnVScroll(kBottom, 0); break;
-    case VK_HOME: OnVScroll(kTop, 0); break;
+    case VK_END:
+    case VK_HOME: {
+        // The top or bottom of the page; where the page shows it already,
+        // the first or the last page, with a history entry.
+        const bool end = nChar == VK_END;
+        const int target = end ? m_pageCount - 1 : 0;
+        const bool there = end ? vs.scrollY >= vs.pageHeight - (B - vs.topOffset) : vs.scrollY <= 0;
+        if (!there || vs.page == target || target < 0 || !GetDocument()) {
+            OnVScroll(end ? kBottom : kTop, 0);
+            break;
+        }
+        m_history.Update();
+        m_history.Push();
+        vs.page = target;
+        vs.scrollY = end ? vs.pageHeight : 0;
+        SetStatus(vs);
+        UpdateToolbarStatus();
+        break;
+    }
     case VK_LEFT: OnHScroll(kLineUp, 0); break;
     case VK_UP: OnVScroll(ctrl ? kPageUp : kLineUp, 0); break;
     case VK_RIGHT: OnHScroll(kLineDown, 0); break;

@@ -14,7 +14,6 @@
 #include <tiffio.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -431,7 +430,6 @@ void PrintPostScriptDocument(CVrViewerView& v) {
         CPrintDIB dib;
         for (int page = 1; !job->Aborted() && dib.ReadHeader(&pipe); ++page) {
             const bool print = IsPageInList(page - 1, int(pages.size()), pages.data());
-            std::printf("Page %d, %s\n", page, print ? "PRINT" : "ignore");
             if (print) {
                 frame->ShowPage(page);
                 if (job->Aborted() || dc->StartPage() <= 0) {

@@ -164,6 +164,9 @@ public:
 
     // ---- pointer and character input ----
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    // Ctrl+G on the page is the view's: the go-to-page dialog; elsewhere it
+    // is the menu's page slider.
+    BOOL TakesAcceleratorKey(UINT vk, BOOL ctrl) override { return vk == 'G' && ctrl; }
     void OnLButtonDown(UINT nFlags, CPoint point) override;
     void OnLButtonUp(UINT nFlags, CPoint point) override;
     void OnRButtonUp(UINT nFlags, CPoint point) override;

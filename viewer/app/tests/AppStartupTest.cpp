@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <sys/un.h>
 #include <filesystem>
@@ -17,8 +20,10 @@
 #include "platform/sys/NamedBlock.h"
 #include "platform/sys/Registry.h"
 #include "platform/ui/FrameWnd.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/UiDispatcher.h"
 #include "viewer/frames/MainFrame.h"
+#include "viewer/app/AboutDlg.h"
 #include "viewer/app/VrViewerApp.h"
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/QtTestTools.h"
@@ -129,6 +134,35 @@ TEST_F(AppStartupTest, FirstRunLoadsResourcesAndWritesDefaults) {
     // The settings went to the file of the configuration folder.
     EXPECT_TRUE(fs::exists(Reg().FileOf(RegRoot::CurrentUser)));
     EXPECT_EQ(fs::path(Reg().FileOf(RegRoot::CurrentUser)).parent_path(), tmp / "config");
+}
+
+// The images of an icon at a size, to compare icons by what they show.
+QImage IconImage(const QIcon& icon, int size) {
+    return icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST_F(AppStartupTest, TheWindowsAndTheAboutBoxShowTheProgramsOwnIcon) {
+    Start();
+    const QIcon own(QStringLiteral(":/veloran/32x32/veloran-viewer.png"));
+    ASSERT_FALSE(IconImage(own, 32).isNull());
+    EXPECT_EQ(IconImage(CAboutDlg::ProgramIcon(), 32), IconImage(own, 32));
+    // The main window's icon (and so a child frame's, a dialog's): the program's, not the toolkit's.
+    QWidget* main = app->m_pMainWnd->GetWidget();
+    EXPECT_EQ(IconImage(main->windowIcon(), 32), IconImage(CAboutDlg::ProgramIcon(), 32));
+    // The About box names the icon and shows it.
+    QImage shown;
+    std::string name;
+    AfxSetDialogAnswerer([&](UINT, QDialog& dialog) {
+        if (auto* icon = dialog.findChild<QLabel*>(CAboutDlg::kIconName)) {
+            name = icon->objectName().toStdString();
+            shown = icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        }
+        return IDOK;
+    });
+    app->m_pMainWnd->SendCommand(ID_APP_ABOUT);
+    AfxSetDialogAnswerer(nullptr);
+    EXPECT_EQ(name, "veloran-viewer");
+    EXPECT_EQ(shown, IconImage(CAboutDlg::ProgramIcon(), 48));
 }
 
 TEST_F(AppStartupTest, InstallationKeyAndSavedPlacement) {

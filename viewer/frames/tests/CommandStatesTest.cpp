@@ -10,27 +10,33 @@
 #include <tiffio.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "dvilib/VrDviSearch.h"
+#include "platform/inet/tests/LoopbackServer.h"
 #include "platform/sys/Registry.h"
 #include "platform/ui/ControlBars.h"
 #include "platform/ui/Dialog.h"
@@ -44,6 +50,7 @@
 #include "viewer/frames/ChildFrame.h"
 #include "viewer/frames/MainFrame.h"
 #include "viewer/res/ViewerStrings.h"
+#include "viewer/view/PostScriptPage.h"
 #include "viewer/view/ViewControls.h"
 #include "viewer/view/VrViewerView.h"
 #include "viewer/view/tests/ViewTestSupport.h"
@@ -380,16 +387,72 @@ bool HasWord(const std::string& text) {
     return letters >= 2;
 }
 
+// The lines of a message box's text that carry words (paths and addresses
+// are the same in every language).
+std::vector<std::string> WordLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const bool address = line.find(' ') == std::string::npos && line.find_first_of("/:") != std::string::npos;
+        if (HasWord(line) && !address) lines.push_back(line);
+        if (end == std::string::npos) return lines;
+        start = end + 1;
+    }
+}
+
 TEST_F(CommandStates, EveryDialogSpeaksKoreanInTheKoreanInterface) {
     CVrViewerDoc* doc = Open("doc.dvi");
     ASSERT_NE(doc, nullptr);
     CVrViewerView* view = ViewOf(doc);
-    // Opens each dialog as a person does and keeps what it shows.
+    // A damaged document: the first page and half of the second.
+    {
+        std::ifstream in(dir_->File("doc.dvi"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t secondBop = bytes.find('\x8B', bytes.find('\x8C') + 1);
+        ASSERT_NE(secondBop, std::string::npos);
+        std::ofstream(dir_->File("damaged.dvi"), std::ios::binary) << bytes.substr(0, secondBop + 60);
+        std::ofstream(dir_->File("page.ps"), std::ios::binary)
+            << "%!PS-Adobe-3.0\n%%Pages: 1\n%%Page: 1 1\n/Times-Roman findfont 20 scalefont setfont 72 700 moveto "
+               "(Page) show showpage\n%%EOF\n";
+    }
+    LoopbackServer server([](const LoopbackServer::Request&, LoopbackServer::Reply& reply) {
+        reply.Respond(404, "gone");
+    });
+    const auto ghostscriptProbe = SetGhostscriptProbe([] { return false; });
+
+    struct Shown {
+        std::map<UINT, std::vector<std::string>> dialogs;
+        std::vector<std::string> boxes;
+    };
+    // Opens each dialog as a person does and keeps what it shows, and every
+    // message box the walk provokes.
     auto walk = [&] {
-        std::map<UINT, std::vector<std::string>> shown;
+        Shown shown;
+        AfxSetMessageBoxAnswerer([&](const MessageBoxRequest& r) {
+            shown.boxes.push_back(r.text);
+            return (r.type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+        });
         AfxSetDialogAnswerer([&](UINT id, QDialog& dialog) {
             dialog.show();
-            shown[id] = DialogTexts(dialog);
+            shown.dialogs[id] = DialogTexts(dialog);
+            // Captions and tab names show whole.
+            EXPECT_GE(dialog.width(), AfxCaptionWidth(dialog)) << dialog.windowTitle().toStdString();
+            for (QTabWidget* tabs : dialog.findChildren<QTabWidget*>()) {
+                QTabBar* bar = tabs->tabBar();
+                EXPECT_LE(bar->tabRect(bar->count() - 1).right(), bar->width()) << id;
+                for (int i = 0; i < bar->count(); ++i)
+                    EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i))) << id;
+            }
+            // File associations: PostScript without Ghostscript asks about the download (No).
+            if (auto* ps = dialog.findChild<QCheckBox*>(QStringLiteral("1081")); ps && !ps->isChecked())
+                QTest::mouseClick(ps, Qt::LeftButton);
+            // Save As onto the open document: the file dialog asks first (No).
+            if (auto* files = qobject_cast<QFileDialog*>(&dialog); files && files->acceptMode() == QFileDialog::AcceptSave) {
+                files->selectFile(QString::fromStdString(dir_->File("doc.dvi")));
+                static_cast<QDialog*>(files)->accept();
+            }
             return IDCANCEL;
         });
         main_->OnCommand(ID_APP_ABOUT);
@@ -400,32 +463,69 @@ TEST_F(CommandStates, EveryDialogSpeaksKoreanInTheKoreanInterface) {
         view->OnGotoPageDialog();
         view->Notes().AddNoteAt(CPoint(200, 200));
         main_->OnCommand(ID_NOTE_PROPERTIES);
+        main_->OnCommand(ID_FILE_PRINT_SETUP);
+        main_->OnCommand(ID_FILE_OPEN);
+        main_->OnCommand(ID_FILE_SAVE_AS);
+        view->Links().Launch("javascript:void(0)");
+        // A damaged document, a refused address and a PostScript document
+        // without Ghostscript, each closed again.
+        for (const std::string& address :
+             {dir_->File("damaged.dvi"), server.Url("/gone.dvi"), dir_->File("page.ps")}) {
+            const size_t before = shown.boxes.size();
+            auto* other = dynamic_cast<CVrViewerDoc*>(app_->OpenDocumentFile(address.c_str()));
+            PumpUntil([&] { return !other || other->WaitWorker(0); });
+            PumpUntil([] { return false; }, 300);
+            // A damaged document's report comes when it closes.
+            if (other && app_->GetDocManager()->GetOpenDocumentCount() > 1) other->OnCloseDocument();
+            EXPECT_TRUE(PumpUntil([&] { return shown.boxes.size() > before; })) << address;
+            PumpUntil([] { return false; }, 200);
+        }
         AfxSetDialogAnswerer(nullptr);
+        AfxSetMessageBoxAnswerer(nullptr);
         return shown;
     };
-    const auto english = walk();
+    const Shown english = walk();
     AfxSetLanguage(UiLanguage::Korean);
     ASSERT_TRUE(AfxInstallQtTranslations(UiLanguage::Korean)) << "Qt's Korean translation is not installed";
-    const auto korean = walk();
+    const Shown korean = walk();
     AfxSetLanguage(UiLanguage::English);
     AfxInstallQtTranslations(UiLanguage::English);
+    SetGhostscriptProbe(ghostscriptProbe);
 
     // About, Preferences, Document Information, Search, Go To, the page
-    // slider and Note Properties.
-    EXPECT_EQ(english.size(), 7u);
-    ASSERT_EQ(korean.size(), english.size());
+    // slider, Note Properties, Print Setup, File Open and Save As.
+    EXPECT_EQ(english.dialogs.size(), 10u);
+    ASSERT_EQ(korean.dialogs.size(), english.dialogs.size());
     // A Korean text that is word for word the English one.
     std::vector<std::string> same;
-    for (const auto& [id, texts] : english) {
-        const std::vector<std::string>& k = korean.at(id);
+    for (const auto& [id, texts] : english.dialogs) {
+        const std::vector<std::string>& k = korean.dialogs.at(id);
         ASSERT_EQ(k.size(), texts.size()) << id;
         for (size_t i = 0; i < texts.size(); ++i)
-            if (HasWord(texts[i]) && k[i] == texts[i]) same.push_back(texts[i]);
+            if (HasWord(texts[i]) && texts[i][0] != '/' && k[i] == texts[i]) same.push_back(texts[i]);
     }
     // The names that stay as they are in every language: the product, the
     // libraries and a paper size.
     const std::vector<std::string> englishOnly = {"Veloran Viewer", "kpathsea", "GhostScript", "Letter"};
     EXPECT_EQ(same, englishOnly);
+
+    // The replace question, the link question, the damaged document, the
+    // refused address and the Ghostscript question, line by line.
+    const auto has = [](const Shown& s, const char* part) {
+        return std::any_of(s.boxes.begin(), s.boxes.end(),
+                           [&](const std::string& b) { return b.find(part) != std::string::npos; });
+    };
+    for (const char* part : {"already exists", "Open this address?", "the file ends inside a page",
+                             "The server answered with error 404", "Ghostscript library was not installed"})
+        EXPECT_TRUE(has(english, part)) << part;
+    ASSERT_EQ(korean.boxes.size(), english.boxes.size());
+    std::vector<std::string> sameLines;
+    for (size_t i = 0; i < english.boxes.size(); ++i) {
+        const std::vector<std::string> e = WordLines(english.boxes[i]), k = WordLines(korean.boxes[i]);
+        for (const std::string& line : e)
+            if (std::find(k.begin(), k.end(), line) != k.end()) sameLines.push_back(line);
+    }
+    EXPECT_EQ(sameLines, std::vector<std::string>{}) << testing::PrintToString(korean.boxes);
 }
 
 }  // namespace

@@ -310,17 +310,21 @@ TEST_F(Frames, LayoutBarDocksLeftSizesAndSwitchesTabs) {
     ASSERT_NE(bar, nullptr);
     QWidget* barWidget = bar->GetWidget();
     QMainWindow* body = frame->GetBody();
+    // 200 wide, or as wide as the tab names need.
+    const int opened = std::max<int>(200, bar->GetVertSize().cx);
     ASSERT_TRUE(PumpUntil([&] {
-        return barWidget->isVisible() && barWidget->width() == 200 && view->GetWidget()->mapTo(body, QPoint(0, 0)).x() >= 200;
+        return barWidget->isVisible() && barWidget->width() == opened &&
+               view->GetWidget()->mapTo(body, QPoint(0, 0)).x() >= opened;
     }));
+    EXPECT_GE(bar->GetTabCtrl()->width(), bar->GetTabCtrl()->sizeHint().width());
 
-    // Docked on the left, 200 wide, the page view beside it.
+    // Docked on the left, the page view beside it.
     EXPECT_EQ(bar->GetDockBarID(), AFX_IDW_DOCKBAR_LEFT);
     auto* dock = qobject_cast<QDockWidget*>(barWidget->parentWidget());
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(body->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
-    EXPECT_EQ(barWidget->width(), 200);
-    EXPECT_GE(view->GetWidget()->mapTo(body, QPoint(0, 0)).x(), 200);
+    EXPECT_EQ(barWidget->width(), opened);
+    EXPECT_GE(view->GetWidget()->mapTo(body, QPoint(0, 0)).x(), opened);
     EXPECT_EQ(bar->GetTabCount(), 2);
     EXPECT_EQ(bar->GetTabCtrl()->tabText(0).toStdString(), "Contents");
     EXPECT_EQ(bar->GetTabCtrl()->tabText(1).toStdString(), "Thumbnails");
@@ -366,10 +370,11 @@ TEST_F(Frames, LayoutBarDocksLeftSizesAndSwitchesTabs) {
     QTest::mousePress(barWidget, Qt::LeftButton, {}, edge);
     QTest::mouseMove(barWidget, edge + QPoint(50, 0));
     QTest::mouseRelease(barWidget, Qt::LeftButton, {}, edge + QPoint(50, 0));
-    EXPECT_TRUE(PumpUntil([&] { return bar->GetVertSize().cx == 250 && barWidget->width() == 250; }));
-    EXPECT_EQ(bar->GetVertSize().cx, 250);
-    EXPECT_EQ(barWidget->width(), 250);
-    EXPECT_EQ(app_->GetProfileInt(CVrViewerApp::kAppProfile, "LayoutBar", "Width", -1), 250u);
+    const int widened = opened + 50;
+    EXPECT_TRUE(PumpUntil([&] { return bar->GetVertSize().cx == widened && barWidget->width() == widened; }));
+    EXPECT_EQ(bar->GetVertSize().cx, widened);
+    EXPECT_EQ(barWidget->width(), widened);
+    EXPECT_EQ(app_->GetProfileInt(CVrViewerApp::kAppProfile, "LayoutBar", "Width", -1), UINT(widened));
 
     // Esc in the middle of a drag leaves the size.
     const QPoint edge2(barWidget->width() - 3, barWidget->height() / 2);
@@ -379,7 +384,7 @@ TEST_F(Frames, LayoutBarDocksLeftSizesAndSwitchesTabs) {
     EXPECT_FALSE(bar->IsTracking());
     QTest::mouseRelease(barWidget, Qt::LeftButton, {}, edge2 + QPoint(-100, 0));
     ASSERT_TRUE(PumpUntilQueuedRan());
-    EXPECT_EQ(bar->GetVertSize().cx, 250);
+    EXPECT_EQ(bar->GetVertSize().cx, widened);
 
     // Hidden and shown again.
     frame->ShowControlBar(bar, FALSE, FALSE);
@@ -857,6 +862,122 @@ TEST_F(Frames, TheMessagePaneShowsTheActiveDocumentsFailureOnly) {
     EXPECT_TRUE(PumpUntil([&] { return messagePane().find("Can not connect") != std::string::npos; }));
     EXPECT_NE(messagePane().find("Can not connect"), std::string::npos);
     EXPECT_TRUE(status->isVisible());
+}
+
+// Save As onto the document's own file while a note window is open: the
+// saved document stays the one in front, with its note.
+TEST_F(Frames, SaveAsOntoTheOpenFileWithANoteOpenKeepsTheDocumentInFront) {
+    fs::copy_file(dir_->File("doc.dvi"), dir_->File("own.dvi"), fs::copy_options::overwrite_existing);
+    ASSERT_NE(Open("second.dvi"), nullptr);
+    CVrViewerDoc* own = Open("own.dvi");
+    ASSERT_NE(own, nullptr);
+    CVrViewerView* view = ViewOf(own);
+    ASSERT_EQ(main_->MDIGetActive(), FrameOf(own));
+    Command(ID_NOTE);
+    QTest::mouseClick(view->GetWidget(), Qt::LeftButton, {}, QPoint(300, 250));
+    ASSERT_NE(view->Notes().window, nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), "Kept");
+    std::vector<std::string> asked;
+    AfxSetMessageBoxAnswerer([&](const MessageBoxRequest& r) {
+        asked.push_back(r.text);
+        return (r.type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+    });
+    AfxSetDialogAnswerer([&](UINT, QDialog& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        if (!files) return IDCANCEL;
+        files->selectFile(QString::fromStdString(dir_->File("own.dvi")));
+        static_cast<QDialog*>(files)->accept();
+        return IDOK;
+    });
+    Command(ID_FILE_SAVE_AS);
+    AfxSetDialogAnswerer(nullptr);
+    PumpUntil([] { return false; }, 500);
+    AfxSetMessageBoxAnswerer([](const MessageBoxRequest&) { return IDOK; });
+    EXPECT_EQ(asked, std::vector<std::string>{"own.dvi already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(view->Notes().window, nullptr);
+    EXPECT_EQ(main_->MDIGetActive(), FrameOf(own));
+    EXPECT_TRUE(main_->GetWidget()->windowTitle().contains("[own.dvi]"))
+        << main_->GetWidget()->windowTitle().toStdString();
+    const std::vector<unsigned char> saved = testsupport::ReadFile(dir_->File("own.dvi"));
+    EXPECT_NE(std::string(saved.begin(), saved.end()).find("Kept"), std::string::npos);
+}
+
+// With the thumbnail list in hand, the page keys still turn the pages.
+TEST_F(Frames, PageKeysInTheThumbnailListTurnThePages) {
+    CVrViewerDoc* doc = Open("doc.dvi");
+    ASSERT_NE(doc, nullptr);
+    CVrViewerView* view = ViewOf(doc);
+    CChildFrame* frame = FrameOf(doc);
+    Command(ID_LAYOUT_BAR);
+    SizingTabBar* bar = frame->GetLayoutBar();
+    ASSERT_NE(bar, nullptr);
+    QTabBar* tabs = bar->GetTabCtrl();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    auto* thumbs = bar->GetView<CThumbnailView>();
+    ASSERT_NE(thumbs, nullptr);
+    QWidget* list = thumbs->GetWidget();
+    ASSERT_TRUE(PumpUntil([&] { return list->isVisible() && !view->Thumbnails().Table().empty(); }));
+    // A click on the first thumbnail gives the list the keyboard.
+    const PageSizeEntry first = view->Thumbnails().Table().front();
+    QTest::mouseClick(list, Qt::LeftButton, {},
+                      QPoint((first.left + first.right) / 2, (first.top + first.bottom) / 2 - thumbs->GetOffset()));
+    const auto page = [&] {
+        ViewStatus vs;
+        view->GetViewStatus(vs);
+        return vs.page;
+    };
+    ASSERT_EQ(page(), 0);
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+    } steps[] = {{Qt::Key_PageDown, Qt::ControlModifier, 1}, {Qt::Key_PageDown, Qt::ControlModifier, 2},
+                 {Qt::Key_PageUp, Qt::ControlModifier, 1},   {Qt::Key_End, Qt::NoModifier, 1},
+                 {Qt::Key_End, Qt::NoModifier, 3},           {Qt::Key_Home, Qt::NoModifier, 3},
+                 {Qt::Key_Home, Qt::NoModifier, 0}};
+    for (const Step& s : steps) {
+        QTest::keyClick(list, s.key, s.modifiers);
+        EXPECT_EQ(page(), s.page) << s.key;
+    }
+}
+
+// A wide page's thumbnail fits the column of the layout bar as it opens, and
+// the bar opens wide enough for its tab names, also in a bigger face.
+TEST_F(Frames, ThumbnailsFitTheColumnAndTheLayoutBarShowsWholeTabNames) {
+    testsupport::RunTex(*dir_, "\\special{papersize=420mm,297mm}\\hsize=380mm \\nopagenumbers Wide page\\bye\n", "wide");
+    ASSERT_TRUE(fs::exists(dir_->File("wide.dvi")));
+    CVrViewerDoc* doc = Open("wide.dvi");
+    ASSERT_NE(doc, nullptr);
+    CVrViewerView* view = ViewOf(doc);
+    Command(ID_LAYOUT_BAR);
+    SizingTabBar* bar = FrameOf(doc)->GetLayoutBar();
+    ASSERT_NE(bar, nullptr);
+    QTabBar* tabs = bar->GetTabCtrl();
+    ASSERT_TRUE(PumpUntil([&] { return tabs->isVisible(); }));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    auto* thumbs = bar->GetView<CThumbnailView>();
+    ASSERT_NE(thumbs, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return thumbs->GetWidget()->isVisible() && !view->Thumbnails().Table().empty(); }));
+    PumpUntilQueuedRan();
+    const PageSizeEntry e = view->Thumbnails().Table().front();
+    EXPECT_GT(e.width, e.height);
+    EXPECT_LE(e.right + PageThumbnails::kShadowOffset, thumbs->GetWidget()->width() - CThumbnailView::kBarWidth);
+    Command(ID_LAYOUT_BAR);
+    ASSERT_EQ(FrameOf(doc)->GetLayoutBar(), nullptr);
+
+    // As on a screen of more dots per inch.
+    const QFont before = QApplication::font();
+    QFont big = before;
+    if (before.pointSizeF() > 0) big.setPointSizeF(before.pointSizeF() * 1.8);
+    else big.setPixelSize(before.pixelSize() * 9 / 5);
+    QApplication::setFont(big);
+    Command(ID_LAYOUT_BAR);
+    bar = FrameOf(doc)->GetLayoutBar();
+    ASSERT_NE(bar, nullptr);
+    tabs = bar->GetTabCtrl();
+    ASSERT_TRUE(PumpUntil([&] { return tabs->isVisible(); }));
+    EXPECT_GE(tabs->width(), tabs->sizeHint().width());
+    QApplication::setFont(before);
 }
 
 }  // namespace

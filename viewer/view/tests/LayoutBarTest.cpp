@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/sys/Registry.h"
@@ -156,14 +157,16 @@ TEST_F(Services, TheLayoutBarCommandOpensTheBarAndTwoTogglesRestoreTheFrame) {
     CChildFrame* frame = FrameOf(view);
     ASSERT_NE(frame, nullptr);
     const QRect before = view->GetWidget()->geometry();
-    // A stored width wider than the page area opens the bar 200 wide.
+    // A stored width wider than the page area opens the bar 200 wide (or as
+    // wide as its tab names need).
     view->Bar().status.width = 5000;
     view->Bar().status.viewNum = 3;
     main_->OnCommand(ID_LAYOUT_BAR);
-    ASSERT_TRUE(PumpUntil([&] { return frame->GetLayoutBar() && frame->GetLayoutBar()->GetWidget()->width() == 200; }));
+    const auto opened = [&] { return std::max<int>(200, frame->GetLayoutBar()->GetVertSize().cx); };
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetLayoutBar() && frame->GetLayoutBar()->GetWidget()->width() == opened(); }));
     SizingTabBar* bar = frame->GetLayoutBar();
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->GetWidget()->width(), 200);
+    EXPECT_EQ(bar->GetWidget()->width(), opened());
     EXPECT_EQ(bar->GetActiveTab(), 0);
     EXPECT_EQ(view->Bar().status.show, 1);
     EXPECT_EQ(app_->GetProfileInt(CVrViewerApp::kAppProfile, "LayoutBar", "Show", -1), 1u);

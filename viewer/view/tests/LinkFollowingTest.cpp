@@ -174,6 +174,13 @@ TEST_F(LinkFollowing, EveryLinkGoesOutOrAsksThroughTheOneLauncher) {
             EXPECT_NE(all[0][1][0], '-');
         }
     }
+    // Enter on the question takes its default button, No: the address stays shut.
+    AfxSetMessageBoxAnswerer([](const MessageBoxRequest& r) { return AfxDefaultMessageBoxResult(r.type); });
+    ClearStarted();
+    for (const char* address : {"javascript:alert(1)", "smb://host/share"})
+        EXPECT_FALSE(local.view->Links().Launch(address)) << address;
+    AnswerMessageBoxes();
+    EXPECT_TRUE(Started().empty());
 }
 
 }  // namespace

@@ -312,7 +312,8 @@ TEST_F(Printing, PostScriptPrintsThroughGhostscriptBitmapsWithTheSamePagesAndInk
     testing::internal::CaptureStdout();
     EXPECT_TRUE(view->SendCommand(ID_FILE_PRINT));
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(log, "Page 1, PRINT\nPage 2, PRINT\nPage 3, PRINT\n");
+    // Printing writes nothing to standard output.
+    EXPECT_EQ(log, "");
     const std::vector<QImage> printed = PrintedPages();
     ASSERT_EQ(printed.size(), 3u);
     for (int page = 0; page < 3; ++page) {
@@ -326,8 +327,10 @@ TEST_F(Printing, PostScriptPrintsThroughGhostscriptBitmapsWithTheSamePagesAndInk
     fs::remove(output);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(view->SendCommand(ID_FILE_PRINT));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Page 1, ignore\nPage 2, PRINT\n");
-    EXPECT_EQ(PrintedPages().size(), 1u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::vector<QImage> second = PrintedPages();
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_GE(testsupport::InkMatched(Ink(second[0]), GhostscriptInk(ps, 1, second[0].width(), second[0].height()), 1), 0.9);
     EXPECT_TRUE(messages.empty());
 }
 

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "viewer/view/DocumentInfoDlg.h"
 #include "viewer/view/GotoPageDlg.h"
 #include "viewer/view/MarginDlg.h"
+#include "viewer/view/PageSliderDlg.h"
 #include "viewer/view/PrintProgressDlg.h"
 #include "viewer/view/ViewControls.h"
 #include "viewer/res/ViewDialogStrings.h"
@@ -165,6 +167,37 @@ TEST_F(ViewDialogs, GoToPageRefusesZeroAndThirteenAndTakesTheLastPage) {
     view->OnGotoPageDialog();
     EXPECT_EQ(Status().page, 3);
     EXPECT_EQ(view->History().List().Count(), count);
+}
+
+// Ctrl+G on the page opens the go-to-page dialog that takes a typed number;
+// the Goto Page command's slider box takes typed digits too.
+TEST_F(ViewDialogs, BothGoToPageBoxesTakeATypedPageNumber) {
+    struct Case {
+        std::function<void()> open;
+        UINT dialog;
+        const char* typed;
+        int page;
+    } cases[] = {
+        {[&] { QTest::keyClick(view->GetWidget(), Qt::Key_G, Qt::ControlModifier); }, UINT(GotoPageDlg::IDD), "7", 6},
+        {[&] { view->SendCommand(ID_GOTO_PAGE); }, UINT(PageSliderDlg::IDD), "10", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        view->GotoPage(1);
+        UINT opened = 0;
+        AfxSetDialogAnswerer([&](UINT id, QDialog& dialog) {
+            opened = id;
+            dialog.show();
+            // Typed where the focus is, as a person types.
+            for (const char* k = c.typed; *k; ++k) QTest::keyClicks(dialog.focusWidget(), QString(QChar(*k)));
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+            return IDCANCEL;  // ended by the key
+        });
+        c.open();
+        AfxSetDialogAnswerer(nullptr);
+        EXPECT_EQ(opened, c.dialog);
+        EXPECT_EQ(Status().page, c.page);
+    }
 }
 
 TEST_F(ViewDialogs, GoToPageSpeaksKoreanWhenTheUserDoes) {

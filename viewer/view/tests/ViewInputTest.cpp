@@ -695,10 +695,12 @@ TEST_F(PageInput, NoteModePlacesANoteThatTheMouseMovesAndItsMenuComesFirst) {
     view->SendCommand(ID_NOTE);
     ASSERT_EQ(view->GetViewMode(), int(kModeNote));
     Settle();
-    // A click places a note and opens its window; the next click closes it.
+    // A click places a note and opens its window; the next click closes it
+    // (the note keeps the text typed into it).
     QTest::mouseClick(W(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
     ASSERT_EQ(view->GetNotes().GetCount(), 1);
-    EXPECT_NE(view->Notes().window, nullptr);
+    ASSERT_NE(view->Notes().window, nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), "A note");
     QTest::mouseClick(W(), Qt::LeftButton, Qt::NoModifier, QPoint(600, 400));
     EXPECT_EQ(view->Notes().window, nullptr);
     EXPECT_EQ(view->GetNotes().GetCount(), 1);
@@ -719,6 +721,88 @@ TEST_F(PageInput, NoteModePlacesANoteThatTheMouseMovesAndItsMenuComesFirst) {
     EXPECT_LT(view->Notes().NoteAtPoint(CPoint(on.x(), on.y())), 0);
     EXPECT_EQ(view->Notes().NoteAtPoint(CPoint(on.x() + 100, on.y() + 50)), 0);
     EXPECT_EQ(view->GetNotes().GetCount(), 1);
+}
+
+// The live notes of the view's list.
+int LiveNotes(CVrViewerView& v) {
+    int n = 0;
+    for (const NoteRecord& r : v.GetNotes().GetNotes()) n += r.deleted ? 0 : 1;
+    return n;
+}
+
+TEST_F(PageInput, ANewNoteLeftEmptyGoesWithItsWindowAndNotesGoOnThePageOnly) {
+    view->SendCommand(ID_NOTE);
+    Settle();
+    // Placed, left empty and closed by the next click: no note stays, and
+    // the click after it places a new one.
+    QTest::mouseClick(W(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
+    ASSERT_NE(view->Notes().window, nullptr);
+    QTest::mouseClick(W(), Qt::LeftButton, Qt::NoModifier, QPoint(600, 400));
+    ASSERT_TRUE(PumpUntilQueuedRan());
+    EXPECT_EQ(view->Notes().window, nullptr);
+    EXPECT_EQ(LiveNotes(*view), 0);
+    EXPECT_LT(view->Notes().NoteAtPoint(CPoint(405, 305)), 0);
+    // Spaces alone are no text either.
+    QTest::mouseClick(W(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
+    ASSERT_NE(view->Notes().window, nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), "   ");
+    QTest::mouseClick(W(), Qt::LeftButton, Qt::NoModifier, QPoint(600, 400));
+    EXPECT_EQ(LiveNotes(*view), 0);
+
+    // At 50 % the page is narrower than the window: a click on the grey
+    // workspace beside it places nothing, one on the page does.
+    view->Zoom().SetZoomPercent(50);
+    Settle();
+    const ViewStatus vs = Status();
+    const int pageRight = vs.pageWidth - vs.scrollX;
+    ASSERT_LT(pageRight + 40, kWidth - 30);
+    QTest::mouseClick(W(), Qt::LeftButton, Qt::NoModifier, QPoint(pageRight + 30, 200));
+    EXPECT_EQ(view->Notes().window, nullptr);
+    EXPECT_EQ(LiveNotes(*view), 0);
+    QTest::mouseClick(W(), Qt::LeftButton, Qt::NoModifier, QPoint(pageRight - 30, 200));
+    EXPECT_NE(view->Notes().window, nullptr);
+    EXPECT_EQ(LiveNotes(*view), 1);
+}
+
+TEST_F(PageInput, HomeAndEndGoToTheFirstAndLastPageFromThePagesTopAndBottom) {
+    RECT area;
+    view->GetPageAreaRect(&area);
+    const int visible = area.bottom - Status().topOffset;
+    // A page taller than the window: Home and End reach its top and bottom
+    // first, and from there the first and the last page.
+    view->Zoom().SetZoomPercent(200);
+    view->GotoPage(2);
+    Scroll(0, 100);
+    ASSERT_GT(Status().pageHeight, visible);
+    const int entries = HistoryCount();
+    Key(Qt::Key_End);
+    EXPECT_EQ(Status().page, 2);
+    EXPECT_EQ(Status().scrollY, Status().pageHeight - visible);
+    Key(Qt::Key_End);
+    EXPECT_EQ(Status().page, 4);
+    EXPECT_EQ(Status().scrollY, Status().pageHeight - visible);
+    EXPECT_EQ(HistoryCount(), entries + 1);
+    Key(Qt::Key_Home);
+    EXPECT_EQ(Status().page, 4);
+    EXPECT_EQ(Status().scrollY, 0);
+    Key(Qt::Key_Home);
+    EXPECT_EQ(Status().page, 0);
+    EXPECT_EQ(Status().scrollY, 0);
+    // Back in History returns to the last page.
+    view->History().Back();
+    EXPECT_EQ(Status().page, 4);
+
+    // A page that fits the window shows its top and bottom at once.
+    view->Zoom().SetZoomPercent(40);
+    ASSERT_LE(Status().pageHeight, visible);
+    view->GotoPage(1);
+    Key(Qt::Key_End);
+    EXPECT_EQ(Status().page, 4);
+    Key(Qt::Key_Home);
+    EXPECT_EQ(Status().page, 0);
+    // At the ends they stay.
+    Key(Qt::Key_Home);
+    EXPECT_EQ(Status().page, 0);
 }
 
 }  // namespace

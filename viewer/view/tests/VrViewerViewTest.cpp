@@ -309,7 +309,7 @@ TEST_F(PageView, AfterZoomsAndTurnsThePageAndWorkspaceHoldNothingOfTheOldPage) {
                 for (int x = vs.pageWidth; x < vs.pageWidth + 10; ++x) iconInk += Window(x, y) != 0x808080u;
             ASSERT_GT(iconInk, 0);
         }
-        view->Zoom().SetPercent(s.percent);
+        view->Zoom().SetZoomPercent(s.percent);
         if (s.nextPage) QTest::keyClick(view->GetWidget(), Qt::Key_PageDown, Qt::ControlModifier);
         if (s.scrollToEnd) {
             QTest::keyClick(view->GetWidget(), Qt::Key_End);
