@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <chrono>
-
 #include <cstdio>
 #include <fstream>
 #include <functional>
