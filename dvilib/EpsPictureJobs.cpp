@@ -29,8 +29,10 @@ std::vector<int> EpsPictureJobs::Step() {
         if (j.job->Ended() || !j.job->Step(0)) continue;
         ended.push_back(j.tag);
         const GSChildJob::End end = j.job->Result().end;
-        if (end == GSChildJob::End::TimedOut) EpsPictureCache::Get().MarkStopped(j.program);
-        else if (end != GSChildJob::End::Stopped && j.out->Rendering()) EpsPictureCache::Get().Put(key, j.out->Rendering());
+        if (end == GSChildJob::End::TimedOut)
+            EpsPictureCache::Get().MarkStopped(j.program);
+        else if (end != GSChildJob::End::Stopped && j.out->Rendering())
+            EpsPictureCache::Get().Put(key, j.out->Rendering());
     }
     return ended;
 }

@@ -29,6 +29,10 @@ namespace {
 constexpr size_t kKeptText = 64 * 1024;
 constexpr size_t kLongestLine = 64 * 1024;
 constexpr int kPollMs = 50;
+// How long a step goes on taking output that keeps coming.
+constexpr int kFlowMs = 4;
+// The output pipe's size asked for (the system's limit for a user by default).
+constexpr int kPipeBytes = 1 << 20;
 constexpr size_t kFeedChunk = 4096;
 // How long a streamed job may take to finish after its input was ended.
 constexpr int kStopGraceMs = 5000;
@@ -202,9 +206,11 @@ GSJob::GSJob(GS* gs, const std::vector<String8>& args, std::string_view input, c
         return;
     }
     ++g_started;
-    // Nothing waits on the pipes: each step takes what is there.
+    // Nothing waits on the pipes: each step takes what is there. A page of
+    // some megabytes passes through the output pipe in few steps.
     for (int fd : {m_child.StdinFd(), m_child.StdoutFd(), m_child.StderrFd()})
         if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(m_child.StdoutFd(), F_SETPIPE_SZ, kPipeBytes);
     m_pages = std::make_unique<GSBmpPageStream>(gs, out, a.bitsPerPixel);
     m_deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     m_outOpen = m_errOpen = true;
@@ -264,6 +270,9 @@ bool GSJob::Step(int waitMs) {
     // A child that stops reading must not end this process with SIGPIPE.
     PipeSignalBlock pipeBlock;
     const auto stepEnd = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    // Output still flowing is taken on for a little while, waited for or not.
+    const auto flowEnd = Clock::now() + std::chrono::milliseconds(kFlowMs);
+    bool flowing = false;
     for (bool first = true;; first = false) {
         if (!m_stopping) {
             if (sys::TerminationRequested() && Stop(End::Stopped)) return true;
@@ -277,7 +286,8 @@ bool GSJob::Step(int waitMs) {
         }
         if (!m_outOpen && !m_errOpen) break;
         const auto stepLeft = std::chrono::duration_cast<std::chrono::milliseconds>(stepEnd - now).count();
-        if (!first && stepLeft <= 0) return false;
+        if (!first && stepLeft <= 0 && !(flowing && now < flowEnd)) return false;
+        flowing = false;
         if (m_inOpen && m_pendingAt == m_pending.size()) {
             m_pending.resize(kFeedChunk);
             m_streamed.read(m_pending.data(), std::streamsize(m_pending.size()));
@@ -291,14 +301,14 @@ bool GSJob::Step(int waitMs) {
         struct pollfd fds[3] = {{m_outOpen ? m_child.StdoutFd() : -1, POLLIN, 0},
                                 {m_errOpen ? m_child.StderrFd() : -1, POLLIN, 0},
                                 {m_inOpen ? m_child.StdinFd() : -1, POLLOUT, 0}};
-        if (poll(fds, 3, int(std::max<long long>(0, std::min<long long>({left, stepLeft, kPollMs})))) <= 0)
-            continue;
+        if (poll(fds, 3, int(std::clamp<long long>(std::min(left, stepLeft), 0, kPollMs))) <= 0) continue;
         char buf[65536];
         bool broken = false;
         // Everything there is: a page of several megabytes arrives in one step.
         while (m_outOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             const long n = m_child.ReadStdout(buf, sizeof buf);
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
+            flowing = n > 0;
             if (n <= 0) m_outOpen = false;
             else if (!m_pages->Add(buf, size_t(n))) broken = true;
             if (broken || n < long(sizeof buf)) break;

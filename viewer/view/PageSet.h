@@ -244,9 +244,9 @@ private:
     // Draws the neighbour pages' text on a scratch bitmap to find their EPS
     // pictures, and starts the jobs of those not yet rendered.
     void PrepareNeighbours();
-    CDC m_prepareDC;
     CBitmap m_prepareBitmap;
-    bool m_prepareReady = false;  // the scratch bitmap is made
+    CDC m_prepareDC;  // goes before its bitmap
+    bool m_prepareReady = false;  // the DC and its bitmap are made
     ViewerDviDrawer m_prepareDrawer;
     int m_preparedMag = 0, m_preparedDepth = 0;  // the zoom and depth of the prepared jobs
     // The page settled then; its neighbours are due (a zero time: not due).

@@ -178,7 +178,12 @@ void DviPages::PrepareNeighbours() {
     PageSurface& surface = v.m_pageSurface;
     const ViewStatus& s = v.m_status;
     if (!reader || !reader->IsOpened() || !v.m_load.initialViewEstablished || v.m_load.drawerReleased) return;
-    if (!m_prepareReady && !(m_prepareReady = v.RecreateBitmap(m_prepareDC, m_prepareBitmap, 1, 1, 0))) return;
+    if (!m_prepareReady) {
+        m_prepareReady =
+            m_prepareDC.CreateCompatibleDC(nullptr) && m_prepareBitmap.CreateCompatibleBitmap(nullptr, 1, 1);
+        if (!m_prepareReady) return;
+        m_prepareDC.SelectObject(&m_prepareBitmap);
+    }
     if (m_preparedMag != surface.dispMag || m_preparedDepth != surface.gsBitsPerPixel) m_preparedJobs.Clear();
     m_preparedMag = surface.dispMag;
     m_preparedDepth = surface.gsBitsPerPixel;

@@ -500,7 +500,8 @@ TEST_F(GSJobs, AJobSteppedFromAnEventLoopNeverHoldsItsCaller) {
     // Every step returns at once while the child works; the page arrives
     // through the steps.
     RecordingOutputter out;
-    GSJob page(gs, BitmapJobArgs(24, "-g70x30"), std::string("(hello) = ") + kSquares, nullptr, false, &out, 60000);
+    const std::string squares = std::string("(hello) = ") + kSquares;
+    GSJob page(gs, BitmapJobArgs(24, "-g70x30"), squares, nullptr, false, &out, 60000);
     Clock::duration longest{};
     int steps = 0;
     while (!page.Step(0)) {
@@ -520,8 +521,9 @@ TEST_F(GSJobs, AJobSteppedFromAnEventLoopNeverHoldsItsCaller) {
     const std::string endless = "{ } loop\n";
     RecordingOutputter a, b, c;
     GSJob late(gs, BitmapJobArgs(24, "-g10x10"), endless, nullptr, false, &a, 700);
-    auto cancelled = std::make_unique<GSJob>(gs, BitmapJobArgs(24, "-g10x10"), endless, nullptr, false, &b, 600000);
-    auto dropped = std::make_unique<GSJob>(gs, BitmapJobArgs(24, "-g10x10"), endless, nullptr, false, &c, 600000);
+    const std::vector<String8> args = BitmapJobArgs(24, "-g10x10");
+    auto cancelled = std::make_unique<GSJob>(gs, args, endless, nullptr, false, &b, 600000);
+    auto dropped = std::make_unique<GSJob>(gs, args, endless, nullptr, false, &c, 600000);
     const auto t0 = Clock::now();
     while (!late.Step(0)) {
         const auto t = Clock::now();

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,19 +94,26 @@ std::string FormBombPdf(int depth) {
            std::to_string(xref) + "\n%%EOF\n";
 }
 
-// Ghostscript processes that are children of this one.
-int GhostscriptChildren() {
-    int n = 0;
+// The Ghostscript processes that are children of this one.
+std::set<long> GhostscriptPids() {
+    std::set<long> pids;
     DIR* d = opendir("/proc");
-    if (!d) return -1;
+    if (!d) return pids;
     while (dirent* e = readdir(d)) {
         std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-        std::string pid, comm, state;
-        long ppid = 0;
-        if (stat >> pid >> comm >> state >> ppid && ppid == getpid() && comm == "(gs)") ++n;
+        std::string comm, state;
+        long pid = 0, ppid = 0;
+        if (stat >> pid >> comm >> state >> ppid && ppid == getpid() && comm == "(gs)") pids.insert(pid);
     }
     closedir(d);
-    return n;
+    return pids;
+}
+int GhostscriptChildren() { return int(GhostscriptPids().size()); }
+// None of pids is a process any more (killed and reaped).
+bool AllGone(const std::set<long>& pids) {
+    for (long pid : pids)
+        if (fs::exists("/proc/" + std::to_string(pid))) return false;
+    return true;
 }
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -210,14 +218,19 @@ TEST_F(GhostscriptBesideWindow, LeavingThePageZoomingOrClosingEndsTheJobsNoLonge
     MakeView(800, 600);
     ASSERT_TRUE(doc->OnOpenDocument((Dir() / "wanted.dvi").c_str()));
     ASSERT_TRUE(PumpUntil([&] { return view->IsInitialViewEstablished() && GhostscriptChildren() == 5; }));
-    // The next page has no pictures: the jobs end with their children.
+    // The next page has no pictures: the jobs end with their children at
+    // once (the page left may be prepared again later, as a neighbour).
+    const std::set<long> first = GhostscriptPids();
     view->SendCommand(ID_PAGE_NEXT);
+    EXPECT_TRUE(AllGone(first));
     ASSERT_TRUE(PumpUntil([&] { return Status().page == 1 && PageDrawn(*view); }));
-    EXPECT_EQ(GhostscriptChildren(), 0);
     // Back, and zoomed: the jobs at the old size end, those at the new run.
     view->OnPrevPage();
-    ASSERT_TRUE(PumpUntil([&] { return Status().page == 0 && GhostscriptChildren() == 5; }));
+    ASSERT_TRUE(PumpUntil([&] { return Status().page == 0 && PageJobs().Running() == 5; }));
+    const std::set<long> unzoomed = GhostscriptPids();
+    EXPECT_EQ(unzoomed.size(), 5u);
     view->SendCommand(ID_ZOOM_150);
+    EXPECT_TRUE(AllGone(unzoomed));
     ASSERT_TRUE(PumpUntil([&] { return PageJobs().Running() == 5; }));
     EXPECT_EQ(GhostscriptChildren(), 5);
     // Closed: none is left.
