@@ -129,6 +129,7 @@ void DviPages::DrawPictures(PageSurface& surface, int& pictureDrawn, int& reache
     pictureDrawn = 0;
     reachedEnd = 1;
     bool undrawnLeft = false;
+    const Clock::time_point start = Clock::now();
     for (auto it = surface.drawer.GetPictList().Begin(); it; it.Next()) {
         VrDviDrawer::PictInfo* p = it.Value().get();
         if (!p || p->drawn != 0) continue;
@@ -137,7 +138,9 @@ void DviPages::DrawPictures(PageSurface& surface, int& pictureDrawn, int& reache
             p->drawn = 1;
             pictureDrawn = 1;
             if (&surface == &m_view.m_pageSurface) RepaintDrawnPage(false);
-            // Stop the walk; what follows waits for the next tick.
+            // Pictures kept from before come in one go; after a tick's
+            // worth, what follows waits for the next tick.
+            if (Clock::now() - start < kTick) continue;
             for (it.Next(); it; it.Next())
                 if (it.Value() && it.Value()->drawn == 0) undrawnLeft = true;
             reachedEnd = 0;
@@ -218,7 +221,11 @@ int DviPages::DrawNextPart() {
     if (!reader || !reader->IsOpened()) return 0;
     PageSurface& page = v.m_pageSurface;
     PageSurface& glass = v.Glass().surface;
-    if (!page.textDone) return DrawTextSlice(page, kTick);
+    if (!page.textDone) {
+        DrawTextSlice(page, kTick);
+        // The pictures at hand are drawn before the page is painted.
+        if (!page.textDone) return 1;
+    }
     if (!page.picturesTried || (glass.textDone && glass.picturesDone)) {
         const int tried = page.picturesTried;
         int drawn = 0, end = 1;
