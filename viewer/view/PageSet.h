@@ -249,6 +249,7 @@ private:
     bool m_prepareReady = false;  // the DC and its bitmap are made
     ViewerDviDrawer m_prepareDrawer;
     int m_preparedMag = 0, m_preparedDepth = 0;  // the zoom and depth of the prepared jobs
+    bool m_epsSeen = false;  // a page shown had an EPS picture
     // The page settled then; its neighbours are due (a zero time: not due).
     Clock::time_point m_settledAt;
     static constexpr Clock::duration kIdleBeforePreparing = std::chrono::milliseconds(30);

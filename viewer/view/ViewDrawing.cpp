@@ -133,6 +133,7 @@ void DviPages::DrawPictures(PageSurface& surface, int& pictureDrawn, int& reache
     for (auto it = surface.drawer.GetPictList().Begin(); it; it.Next()) {
         VrDviDrawer::PictInfo* p = it.Value().get();
         if (!p || p->drawn != 0) continue;
+        if (p->type == 1) m_epsSeen = true;
         const int r = m_view.DrawPicture(surface.drawer, *p);
         if (r > 0) {
             p->drawn = 1;
@@ -170,7 +171,8 @@ bool DviPages::StepJobs() {
 
 void DviPages::PageSettled() {
     CVrViewerView& v = m_view;
-    if (!v.m_load.windowCreated || v.m_load.drawerReleased) return;
+    // A document without EPS pictures (so far) has nothing to prepare.
+    if (!m_epsSeen || !v.m_load.windowCreated || v.m_load.drawerReleased) return;
     m_settledAt = Clock::now();
     StartJobTimer();
 }
