@@ -30,6 +30,7 @@
 #include "viewer/view/VrViewerView.h"
 #include "testsupport/QtTestTools.h"
 #include "testsupport/TestTools.h"
+#include "viewer/view/tests/PdfFiles.h"
 #include "viewer/view/tests/ViewFixture.h"
 
 namespace fs = std::filesystem;
@@ -77,21 +78,7 @@ std::string FormBombPdf(int depth) {
         objs.push_back(stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] " + res,
                               last ? "0 g 10 10 1 1 re f" : "/F Do /F Do /F Do /F Do"));
     }
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objs.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t o : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        pdf += line;
-    }
-    return pdf + "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    return PdfOf(objs);
 }
 
 // The Ghostscript processes that are children of this one.
