@@ -527,6 +527,10 @@ void BM_PageTurn(benchmark::State& state, Peer peer, std::string document, int p
     }
     state.counters["first_ms"] = Median(first);
     state.counters["settled_ms"] = Median(settled);
+    // The first pass forward: each page shown for the first time.
+    const size_t firstPass = std::min(settled.size(), size_t(std::max(pages - 1, 0)));
+    state.counters["first_visit_settled_ms"] =
+        Median(std::vector<double>(settled.begin(), settled.begin() + std::ptrdiff_t(firstPass)));
     state.counters["retries"] = retries;
 }
 

@@ -66,3 +66,17 @@ void EpsPictureCache::Clear() {
     m_index.clear();
     m_bytes = 0;
 }
+
+void EpsPictureCache::MarkStopped(size_t program) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_stopped.emplace(program, false);
+}
+
+int EpsPictureCache::TakeStopped(size_t program) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto it = m_stopped.find(program);
+    if (it == m_stopped.end()) return 0;
+    if (it->second) return 2;
+    it->second = true;
+    return 1;
+}

@@ -43,6 +43,13 @@ public:
 
     static constexpr size_t kDefaultLimit = size_t(64) << 20;
 
+    // EPS programs (hashes of their text) stopped at their deadline: one is
+    // not run again, at any size. TakeStopped: 0 when the program was not
+    // stopped, 1 when it was and that is to be told now (once), 2 when it was
+    // told before.
+    void MarkStopped(size_t program);
+    int TakeStopped(size_t program);
+
 private:
     struct Entry {
         std::string key;
@@ -55,4 +62,5 @@ private:
     size_t m_bytes = 0;
     std::list<Entry> m_entries; // most recently used first
     std::unordered_map<std::string, std::list<Entry>::iterator> m_index;
+    std::unordered_map<size_t, bool> m_stopped;  // program: told
 };

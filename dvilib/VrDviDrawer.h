@@ -23,6 +23,8 @@
 #include "dvilib/VrDviDrawerBase.h"
 #include "platform/gdi/DC.h"
 
+class EpsPictureJobs;
+
 class VRDVI_API VrDviDrawer : public VrDviDrawerBase {
 public:
     // The two faces of one TeX font: single-byte and double-byte characters.
@@ -70,6 +72,8 @@ public:
         int inchUnits = 0;
         // The binary raster operation of a binary picture special (0: none).
         int rop2 = 0;
+        // 1: its Ghostscript job runs (drawers with picture jobs).
+        int pending = 0;
     };
 
     // Line width after Open: 0.4 pt in DVI units.
@@ -162,6 +166,12 @@ public:
     // left undrawn, with a message through OnPictureMessage, and the same
     // PostScript is not run again in this process.
     static void SetPictureTimeLimit(int milliseconds);
+    // With a set of jobs, an EPS picture not yet rendered does not wait for
+    // Ghostscript: its job is started in the set, the picture is left pending
+    // (DrawPicture returns 0) and drawn when it is tried again after the job
+    // ended. Null (the default): each picture waits for its job.
+    void SetPictureJobs(EpsPictureJobs* jobs) { pictureJobs_ = jobs; }
+    EpsPictureJobs* GetPictureJobs() const { return pictureJobs_; }
     // A picture could not be drawn for a reason the person should know. The
     // base does nothing.
     virtual void OnPictureMessage(const PictInfo* p, const std::string& text);
@@ -262,4 +272,5 @@ private:
     std::unique_ptr<PictInfo> mask_;
     std::unique_ptr<PictInfo> watermark_;
     VrDvi::FontSpecialState fontState_;
+    EpsPictureJobs* pictureJobs_ = nullptr;
 };

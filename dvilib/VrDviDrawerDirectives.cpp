@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "dvilib/DirectiveGrammar.h"
@@ -287,6 +288,13 @@ public:
     void Binary(const unsigned char* b, unsigned int length) {
         const auto picture = ParseBinaryPicture(b, length);
         if (!picture) return;
+        // Drawn in place, under or through what follows: such an EPS picture
+        // waits for its job.
+        struct Restore {
+            VrDviDrawer& d;
+            EpsPictureJobs* jobs;
+            ~Restore() { d.pictureJobs_ = jobs; }
+        } restore{d_, std::exchange(d_.pictureJobs_, nullptr)};
         const unsigned code = picture->code;
         const unsigned char* op = b + 3;
         const String8& name = picture->name;

@@ -12,14 +12,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dvilib/DirectiveGrammar.h"
 #include "dvilib/EpsPictureCache.h"
+#include "dvilib/EpsPictureJobs.h"
 #include "dvilib/EpsPictureOutputter.h"
 #include "dvilib/VrDviDrawer.h"
 #include "dvilib/VrDviError.h"
@@ -44,10 +43,6 @@ constexpr double kMaxEpsPixels = 40e6;
 
 // How long an EPS picture may take.
 std::atomic<int> g_pictureTimeLimitMs{20000};
-// The EPS programs (hashes of their text) stopped at that limit, in this
-// process.
-std::mutex g_stoppedLock;  // guards g_stoppedPictures
-std::set<size_t> g_stoppedPictures;
 
 bool BoxAllZero(const VrDviDrawer::PictInfo& p) { return !p.box[0] && !p.box[1] && !p.box[2] && !p.box[3]; }
 
@@ -434,9 +429,46 @@ int VrDviDrawer::DrawEps(PictInfo* p, int& X, int& Y, int& W, int& H) {
         key += a.c_str();
         key += '\0';
     }
-    if (const auto kept = EpsPictureCache::Get().Find(key)) {
+    EpsPictureCache& cache = EpsPictureCache::Get();
+    if (const auto kept = cache.Find(key)) {
         out.Draw(*kept);
         return 1;
+    }
+    // A picture stopped once would be stopped again at every redraw, at any
+    // size: it is not run again, and that is told once.
+    auto stopped = [&] {
+        const int told = cache.TakeStopped(program);
+        if (told == 1)
+            OnPictureMessage(p, "The picture " + std::string(p->fileName.c_str()) +
+                                    " was stopped: it did not finish within " +
+                                    std::to_string((g_pictureTimeLimitMs.load() + 999) / 1000) + " seconds.");
+        return told != 0;
+    };
+    if (stopped()) return 1;
+
+    std::string input = command;
+    if (gsBitsPerPixel_ >= 8) input += "mark /GraphicsAlphaBits 4 /TextAlphaBits 4 currentdevice putdeviceprops pop\n";
+    input.append(text);
+    if (end > begin && file[end - 1] != '\n') input += '\n';
+    input += "showpage\n";
+
+    if (pictureJobs_) {
+        // The job runs on while the page is shown; the picture stays pending
+        // until its owner has seen the job end.
+        if (EpsPictureJobs::Job* j = pictureJobs_->Find(key)) {
+            if (!j->job->Ended()) {
+                p->pending = 1;
+                return 0;
+            }
+            const auto rendering = j->out->Rendering();  // one too large for the cache
+            pictureJobs_->Remove(key);
+            p->pending = 0;
+            if (rendering) out.Draw(*rendering);
+            return 1;
+        }
+        pictureJobs_->Start(key, args, input, program, g_pictureTimeLimitMs.load());
+        p->pending = 1;
+        return 0;
     }
 
     // Ghostscript takes a while: the wait cursor shows until the picture is done.
@@ -444,27 +476,12 @@ int VrDviDrawer::DrawEps(PictInfo* p, int& X, int& Y, int& W, int& H) {
         Busy() { VrDviReportBusy(true); }
         ~Busy() { VrDviReportBusy(false); }
     } busy;
-    std::string input = command;
-    if (gsBitsPerPixel_ >= 8) input += "mark /GraphicsAlphaBits 4 /TextAlphaBits 4 currentdevice putdeviceprops pop\n";
-    input.append(text);
-    if (end > begin && file[end - 1] != '\n') input += '\n';
-    input += "showpage\n";
-    // A picture stopped once would be stopped again at every redraw, at any
-    // size: it is not run again.
-    {
-        std::lock_guard<std::mutex> lock(g_stoppedLock);
-        if (g_stoppedPictures.count(program)) return 1;
-    }
     const GSChildJob::Result r = GSChildJob::Run(gs, args, input, &out, g_pictureTimeLimitMs.load());
     if (r.end == GSChildJob::End::TimedOut) {
-        {
-            std::lock_guard<std::mutex> lock(g_stoppedLock);
-            g_stoppedPictures.insert(program);
-        }
-        OnPictureMessage(p, "The picture " + std::string(p->fileName.c_str()) + " was stopped: it did not finish within " +
-                                std::to_string((g_pictureTimeLimitMs.load() + 999) / 1000) + " seconds.");
+        cache.MarkStopped(program);
+        stopped();
     } else if (r.end != GSChildJob::End::Stopped && out.Rendering()) {
-        EpsPictureCache::Get().Put(key, out.Rendering());
+        cache.Put(key, out.Rendering());
     }
     return 1;
 }

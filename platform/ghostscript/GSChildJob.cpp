@@ -29,6 +29,10 @@ namespace {
 constexpr size_t kKeptText = 64 * 1024;
 constexpr size_t kLongestLine = 64 * 1024;
 constexpr int kPollMs = 50;
+// How long a step goes on taking output that keeps coming.
+constexpr int kFlowMs = 4;
+// The output pipe's size asked for (the system's limit for a user by default).
+constexpr int kPipeBytes = 1 << 20;
 constexpr size_t kFeedChunk = 4096;
 // How long a streamed job may take to finish after its input was ended.
 constexpr int kStopGraceMs = 5000;
@@ -139,31 +143,54 @@ GSChildJob::Result GSChildJob::StreamFile(GS* gs, const std::vector<String8>& ar
 
 GSChildJob::Result GSChildJob::Run(GS* gs, const std::vector<String8>& args, std::string_view input,
                                    const char* file, bool stream, GS::PageOutputter* out, int timeoutMs) {
-    Result result;
-    auto fail = [&](const std::string& why) {
-        result.end = End::Failed;
-        result.text = why;
-        return result;
-    };
+    GSJob job(gs, args, input, file, stream, out, timeoutMs);
+    while (!job.Step(kPollMs)) {
+    }
+    return job.Result();
+}
+
+// ------------------------------------------------------------------ GSJob
+
+void GSJob::Fail(const std::string& why) {
+    m_result.end = GSChildJob::End::Failed;
+    m_result.text = why;
+    m_ended = true;
+}
+
+GSJob::GSJob(GS* gs, const std::vector<String8>& args, std::string_view input, const char* file, bool stream,
+             GS::PageOutputter* out, int timeoutMs)
+    : m_gs(gs), m_out(out) {
     if (sys::TerminationRequested()) {
-        result.end = End::Stopped;
-        return result;
+        m_result.end = GSChildJob::End::Stopped;
+        m_ended = true;
+        return;
     }
     GSJobArgs a;
-    if (!gs || !out || !a.Build(args)) return fail("no job");
-    GSJobFolder folder;
-    if (folder.Path().empty()) return fail("no private temporary folder for the job");
+    if (!gs || !out || !a.Build(args)) {
+        Fail("no job");
+        return;
+    }
+    m_folder = std::make_unique<GSJobFolder>();
+    if (m_folder->Path().empty()) {
+        Fail("no private temporary folder for the job");
+        return;
+    }
     std::string inputFile = file ? file : "";
     if (!file) {
-        inputFile = folder.Path() + "/job.ps";
+        inputFile = m_folder->Path() + "/job.ps";
         std::ofstream f(inputFile, std::ios::binary);
         f.write(input.data(), std::streamsize(input.size()));
-        if (!f.flush()) return fail("the job's input cannot be written");
+        if (!f.flush()) {
+            Fail("the job's input cannot be written");
+            return;
+        }
     }
-    std::ifstream streamed;
     if (stream) {
-        streamed.open(inputFile, std::ios::binary);
-        if (!streamed) return fail("the job's input cannot be read");
+        m_streamed.open(inputFile, std::ios::binary);
+        if (!m_streamed) {
+            Fail("the job's input cannot be read");
+            return;
+        }
     }
 
     const std::vector<std::string> argv = ChildArgv(a, stream, inputFile);
@@ -172,114 +199,150 @@ GSChildJob::Result GSChildJob::Run(GS* gs, const std::vector<String8>& args, std
     options.stdinMode = stream ? sys::Process::Stream::Pipe : sys::Process::Stream::Null;
     options.stdoutMode = sys::Process::Stream::Pipe;
     options.stderrMode = sys::Process::Stream::Pipe;
-    options.environment = folder.Environment();
-    sys::Process child;
+    options.environment = m_folder->Environment();
     std::string why;
-    if (!child.Start(options, &why)) return fail("Ghostscript could not be started: " + why);
+    if (!m_child.Start(options, &why)) {
+        Fail("Ghostscript could not be started: " + why);
+        return;
+    }
     ++g_started;
-    if (stream) fcntl(child.StdinFd(), F_SETFL, fcntl(child.StdinFd(), F_GETFL) | O_NONBLOCK);
+    // Nothing waits on the pipes: each step takes what is there. A page of
+    // some megabytes passes through the output pipe in few steps.
+    for (int fd : {m_child.StdinFd(), m_child.StdoutFd(), m_child.StderrFd()})
+        if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(m_child.StdoutFd(), F_SETPIPE_SZ, kPipeBytes);
+    m_pages = std::make_unique<GSBmpPageStream>(gs, out, a.bitsPerPixel);
+    m_deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    m_outOpen = m_errOpen = true;
+    m_inOpen = stream;
+}
+
+GSJob::~GSJob() {
+    if (!m_ended) Cancel();
+}
+
+void GSJob::Cancel() {
+    if (m_ended) return;
+    EndNow(GSChildJob::End::Stopped);
+}
+
+void GSJob::EndNow(GSChildJob::End end) {
+    m_child.Kill();
+    m_child.Wait();
+    m_result.end = end;
+    Finish();
+}
+
+void GSJob::Finish() {
+    if (!m_line.empty()) m_out->OnText(m_gs, m_line.data(), int(m_line.size()));
+    m_line.clear();
+    m_ended = true;
+}
+
+bool GSJob::Stop(GSChildJob::End end) {
+    if (!m_inOpen) {
+        EndNow(end);
+        return true;
+    }
+    m_child.CloseStdin();
+    m_inOpen = false;
+    m_stopping = true;
+    m_stoppedAs = end;
+    m_deadline = std::min(m_deadline, Clock::now() + std::chrono::milliseconds(kStopGraceMs));
+    return false;
+}
+
+void GSJob::Text(const char* s, size_t n) {
+    if (m_result.text.size() < kKeptText)
+        m_result.text.append(s, std::min(n, kKeptText - m_result.text.size()));
+    for (size_t i = 0; i < n; ++i) {
+        m_line += s[i];
+        if (s[i] == '\n' || m_line.size() >= kLongestLine) {
+            m_out->OnText(m_gs, m_line.data(), int(m_line.size()));
+            m_line.clear();
+        }
+    }
+}
+
+bool GSJob::Step(int waitMs) {
+    using End = GSChildJob::End;
+    if (m_ended) return true;
     // A child that stops reading must not end this process with SIGPIPE.
     PipeSignalBlock pipeBlock;
-
-    GSBmpPageStream pages(gs, out, a.bitsPerPixel);
-    std::string line;
-    auto text = [&](const char* s, size_t n) {
-        if (result.text.size() < kKeptText) result.text.append(s, std::min(n, kKeptText - result.text.size()));
-        for (size_t i = 0; i < n; ++i) {
-            line += s[i];
-            if (s[i] == '\n' || line.size() >= kLongestLine) {
-                out->OnText(gs, line.data(), int(line.size()));
-                line.clear();
-            }
+    const auto stepEnd = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    // Output still flowing is taken on for a little while, waited for or not.
+    const auto flowEnd = Clock::now() + std::chrono::milliseconds(kFlowMs);
+    bool flowing = false;
+    for (bool first = true;; first = false) {
+        if (!m_stopping) {
+            if (sys::TerminationRequested() && Stop(End::Stopped)) return true;
+            if (!m_stopping && m_out->IsDone(m_gs) && Stop(End::Done)) return true;
         }
-    };
-
-    using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    bool outOpen = true, errOpen = true, inOpen = stream;
-    std::string pending; // read from the file, not yet taken by the child
-    size_t pendingAt = 0;
-    // A streamed job asked to stop gets the end of its input first, so that it
-    // finishes its output; the end it will have.
-    bool stopping = false;
-    End stoppedAs = End::Done;
-    auto endNow = [&](End end) {
-        child.Kill();
-        child.Wait();
-        result.end = end;
-    };
-    // True when the job has ended.
-    auto stop = [&](End end) {
-        if (!inOpen) {
-            endNow(end);
+        const auto now = Clock::now();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - now).count();
+        if (left <= 0) {
+            EndNow(m_stopping ? m_stoppedAs : End::TimedOut);
             return true;
         }
-        child.CloseStdin();
-        inOpen = false;
-        stopping = true;
-        stoppedAs = end;
-        deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(kStopGraceMs));
-        return false;
-    };
-    for (;;) {
-        if (!stopping) {
-            if (sys::TerminationRequested() && stop(End::Stopped)) break;
-            if (!stopping && out->IsDone(gs) && stop(End::Done)) break;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            endNow(stopping ? stoppedAs : End::TimedOut);
-            break;
-        }
-        if (!outOpen && !errOpen) break;
-        if (inOpen && pendingAt == pending.size()) {
-            pending.resize(kFeedChunk);
-            streamed.read(pending.data(), std::streamsize(pending.size()));
-            pending.resize(size_t(streamed.gcount()));
-            pendingAt = 0;
-            if (pending.empty()) {
-                child.CloseStdin();
-                inOpen = false;
+        if (!m_outOpen && !m_errOpen) break;
+        const auto stepLeft = std::chrono::duration_cast<std::chrono::milliseconds>(stepEnd - now).count();
+        if (!first && stepLeft <= 0 && !(flowing && now < flowEnd)) return false;
+        flowing = false;
+        if (m_inOpen && m_pendingAt == m_pending.size()) {
+            m_pending.resize(kFeedChunk);
+            m_streamed.read(m_pending.data(), std::streamsize(m_pending.size()));
+            m_pending.resize(size_t(m_streamed.gcount()));
+            m_pendingAt = 0;
+            if (m_pending.empty()) {
+                m_child.CloseStdin();
+                m_inOpen = false;
             }
         }
-        struct pollfd fds[3] = {{outOpen ? child.StdoutFd() : -1, POLLIN, 0},
-                                {errOpen ? child.StderrFd() : -1, POLLIN, 0},
-                                {inOpen ? child.StdinFd() : -1, POLLOUT, 0}};
-        poll(fds, 3, int(std::min<long long>(left, kPollMs)));
+        struct pollfd fds[3] = {{m_outOpen ? m_child.StdoutFd() : -1, POLLIN, 0},
+                                {m_errOpen ? m_child.StderrFd() : -1, POLLIN, 0},
+                                {m_inOpen ? m_child.StdinFd() : -1, POLLOUT, 0}};
+        if (poll(fds, 3, int(std::clamp<long long>(std::min(left, stepLeft), 0, kPollMs))) <= 0) continue;
         char buf[65536];
         bool broken = false;
-        if (outOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const long n = child.ReadStdout(buf, sizeof buf);
-            if (n <= 0) outOpen = false;
-            else if (!pages.Add(buf, size_t(n))) broken = true;
+        // Everything there is: a page of several megabytes arrives in one step.
+        while (m_outOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            const long n = m_child.ReadStdout(buf, sizeof buf);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
+            flowing = n > 0;
+            if (n <= 0) m_outOpen = false;
+            else if (!m_pages->Add(buf, size_t(n))) broken = true;
+            if (broken || n < long(sizeof buf)) break;
         }
-        if (errOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const long n = child.ReadStderr(buf, sizeof buf);
-            if (n <= 0) errOpen = false;
-            else text(buf, size_t(n));
+        while (m_errOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+            const long n = m_child.ReadStderr(buf, sizeof buf);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
+            if (n <= 0) m_errOpen = false;
+            else Text(buf, size_t(n));
+            if (n < long(sizeof buf)) break;
         }
-        if (inOpen && (fds[2].revents & (POLLOUT | POLLHUP | POLLERR))) {
-            const ssize_t n = write(child.StdinFd(), pending.data() + pendingAt, pending.size() - pendingAt);
+        if (m_inOpen && (fds[2].revents & (POLLOUT | POLLHUP | POLLERR))) {
+            const ssize_t n = write(m_child.StdinFd(), m_pending.data() + m_pendingAt, m_pending.size() - m_pendingAt);
             if (n > 0) {
-                pendingAt += size_t(n);
+                m_pendingAt += size_t(n);
             } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                child.CloseStdin(); // the child has stopped reading
-                inOpen = false;
+                m_child.CloseStdin();  // the child has stopped reading
+                m_inOpen = false;
             }
         }
         if (broken) {
-            endNow(End::Failed);
-            break;
+            EndNow(End::Failed);
+            return true;
         }
     }
-    if (!line.empty()) out->OnText(gs, line.data(), int(line.size()));
-    if (child.ExitCode()) return result; // ended above
     // Both outputs are closed: the child is ending.
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (!child.Wait(uint32_t(std::max<long long>(left, 1)))) {
-        endNow(stopping ? stoppedAs : End::TimedOut);
-        return result;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now()).count();
+    const auto stepLeft = std::chrono::duration_cast<std::chrono::milliseconds>(stepEnd - Clock::now()).count();
+    if (!m_child.Wait(uint32_t(std::max<long long>(0, std::min(left, stepLeft))))) {
+        if (stepLeft < left) return false;  // looked at again at the next step
+        EndNow(m_stopping ? m_stoppedAs : End::TimedOut);
+        return true;
     }
-    result.end = stopping ? stoppedAs : child.ExitCode() == 0 ? End::Done : End::Failed;
-    return result;
+    m_result.end = m_stopping ? m_stoppedAs : m_child.ExitCode() == 0 ? End::Done : End::Failed;
+    Finish();
+    return true;
 }

@@ -6,6 +6,9 @@
 // after it, so the job can write nothing but that folder and its own output.
 #pragma once
 
+#include <chrono>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +16,8 @@
 
 #include "base/String8.h"
 #include "platform/ghostscript/GS.h"
+#include "platform/ghostscript/GSBmpPageStream.h"
+#include "platform/sys/Process.h"
 
 // A private folder (mode 0700, an unguessable name in the private temporary
 // folder) for one Ghostscript child process, removed with everything in it
@@ -69,4 +74,58 @@ struct GSChildJob {
 private:
     static Result Run(GS* gs, const std::vector<String8>& args, std::string_view input, const char* file,
                       bool stream, GS::PageOutputter* out, int timeoutMs);
+};
+
+// GSJob: one Ghostscript child job that the caller advances. It is started
+// at once and then moved on by Step, which takes what the child wrote, feeds
+// its input and ends it at its deadline, when its outputter reports IsDone or
+// when a termination signal arrives. A thread that must not wait (the UI
+// thread) calls Step(0) from its event loop; GSChildJob::Run steps one job to
+// its end. Destroying a job that is still running kills and reaps the child.
+class GSJob {
+public:
+    // The job of GSChildJob::Run (file null: input is the PostScript),
+    // RunFile (file given) or StreamFile (stream true). A job that cannot
+    // start has ended, Failed.
+    GSJob(GS* gs, const std::vector<String8>& args, std::string_view input, const char* file, bool stream,
+          GS::PageOutputter* out, int timeoutMs);
+    ~GSJob();
+    GSJob(const GSJob&) = delete;
+    GSJob& operator=(const GSJob&) = delete;
+
+    // Moves the job on, waiting at most waitMs for the child; true once the
+    // job has ended (then Result holds how).
+    bool Step(int waitMs);
+    bool Ended() const { return m_ended; }
+    const GSChildJob::Result& Result() const { return m_result; }
+    // Ends a running job now: the child is killed and reaped; its end is
+    // Stopped.
+    void Cancel();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void Fail(const std::string& why);
+    void EndNow(GSChildJob::End end);
+    // A stop asked for; true when the job has ended.
+    bool Stop(GSChildJob::End end);
+    void Text(const char* s, size_t n);
+    void Finish();
+
+    GS* m_gs;
+    GS::PageOutputter* m_out;
+    GSChildJob::Result m_result;
+    bool m_ended = false;
+    std::unique_ptr<GSJobFolder> m_folder;
+    std::unique_ptr<GSBmpPageStream> m_pages;
+    sys::Process m_child;
+    std::ifstream m_streamed;
+    std::string m_line;
+    Clock::time_point m_deadline;
+    bool m_outOpen = false, m_errOpen = false, m_inOpen = false;
+    std::string m_pending;  // read from the file, not yet taken by the child
+    size_t m_pendingAt = 0;
+    // A streamed job asked to stop gets the end of its input first, so that
+    // it finishes its output; the end it will have.
+    bool m_stopping = false;
+    GSChildJob::End m_stoppedAs = GSChildJob::End::Done;
 };

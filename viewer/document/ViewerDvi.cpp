@@ -424,7 +424,11 @@ void ViewerDviDrawer::ClosePictFileStream(PictInfo*, std::unique_ptr<std::istrea
 
 void ViewerDviDrawer::DrawWatermark(const std::vector<unsigned char>& instruction) {
     if (instruction.empty() || !IsWorking()) return;
+    // It lies under the page: an EPS watermark waits for its job.
+    EpsPictureJobs* const jobs = GetPictureJobs();
+    SetPictureJobs(nullptr);
     ProcessInstruction(instruction.data(), instruction.size());
     DrawAllPictures();
     ClearPictList();
+    SetPictureJobs(jobs);
 }

@@ -50,6 +50,8 @@ constexpr UINT ID_ACTIVE_DOCUMENT_CHECK = 122;
 constexpr UINT ID_EMPTY_DOCUMENT_CHECK = 125;
 // The view's progressive drawing timer, killed when a fetch stops.
 constexpr UINT ID_PAGE_PARTS_TIMER = 126;
+// Moves the page view's Ghostscript jobs on.
+constexpr UINT ID_GS_JOB_TIMER = 128;
 
 
 class CVrViewerDoc : public CDocument {

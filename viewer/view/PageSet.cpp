@@ -208,6 +208,9 @@ bool DviPages::DrawPage(ViewerDvi& reader, const String8& target, bool hasTarget
         // No blank page: it first shows when its text is drawn or a frame
         // has passed; slices under the timer draw the rest.
         DrawTextSlice(surface, kFrame);
+        // Pictures kept from before (or prepared) are drawn with the text;
+        // the others' jobs start.
+        if (surface.textDone) DrawNextPart();
         m_pageRepaintPending = 0;
         m_lastPageRepaint = Clock::now();
         return true;

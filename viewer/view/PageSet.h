@@ -12,17 +12,22 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/String8.h"
+#include "dvilib/EpsPictureJobs.h"
 #include "platform/core/CString.h"
 #include "platform/core/Geometry.h"
 #include "platform/core/WinTypes.h"
+#include "platform/gdi/DC.h"
 #include "viewer/document/DocumentView.h"
+#include "viewer/document/ViewerDvi.h"
 #include "viewer/res/ViewStrings.h"
+#include "viewer/view/PostScriptPage.h"
 #include "viewer/view/ViewState.h"
 
 class CDC;
@@ -78,7 +83,8 @@ public:
     virtual void SaveSettings() {}
     // The kind has a preference sheet.
     virtual bool HasOptions() const { return false; }
-    // Thumbnail sizes of count pages (pixels); the image of one.
+    // Thumbnail sizes of count pages (pixels); the image of one (1), none
+    // (0), or -1 while its job runs.
     virtual std::vector<std::pair<int, int>> ThumbnailSizes(int count);
     virtual int CreateThumbnail(int) { return 0; }
     // The thumbnail is left in the view's thumbnail DC (else in its DIB).
@@ -107,9 +113,21 @@ public:
     // or stopped when nothing is left that a tick can draw.
     void PartsTimer();
 
+    // ---- Ghostscript jobs ----
+    // A tick of the job timer: the kind's jobs moved on; the timer stops
+    // when none is left.
+    void JobTimer();
+
 protected:
     // Starts the page-parts timer at full speed.
     void StartPartsTimer();
+    // Starts the job timer (a tick every kJobPollMs).
+    void StartJobTimer();
+    static constexpr UINT kJobPollMs = 10;
+    // Moves the kind's jobs on without waiting; true while some are left.
+    virtual bool StepJobs() { return false; }
+    // Every part of the page is drawn.
+    virtual void PageSettled() {}
     // What the drawn parts show is repainted when it is due.
     virtual void FlushDrawnPage() {}
 
@@ -151,6 +169,8 @@ public:
 
 protected:
     void FlushDrawnPage() override;
+    bool StepJobs() override;
+    void PageSettled() override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -219,6 +239,22 @@ private:
     Clock::time_point m_lastPageRepaint;
     // A page that failed to draw reports once.
     int m_failedPage = -1;
+
+    // The jobs of the EPS pictures of the neighbour pages prepared after the
+    // page settled (tagged with their page).
+    EpsPictureJobs m_preparedJobs;
+    // Draws the neighbour pages' text on a scratch bitmap to find their EPS
+    // pictures, and starts the jobs of those not yet rendered.
+    void PrepareNeighbours();
+    CBitmap m_prepareBitmap;
+    CDC m_prepareDC;  // goes before its bitmap
+    bool m_prepareReady = false;  // the DC and its bitmap are made
+    ViewerDviDrawer m_prepareDrawer;
+    int m_preparedMag = 0, m_preparedDepth = 0;  // the zoom and depth of the prepared jobs
+    bool m_epsSeen = false;  // a page shown had an EPS picture
+    // The page settled then; its neighbours are due (a zero time: not due).
+    Clock::time_point m_settledAt;
+    static constexpr Clock::duration kIdleBeforePreparing = std::chrono::milliseconds(30);
 };
 
 // TIFF and PDF pages: one image per page, stretched over the page.
@@ -308,6 +344,8 @@ protected:
     void SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) override;
     bool Repaints(const StatusChange& c) const override;
     CString NoImageText() const override;
+    // The page's image when its job has ended.
+    bool StepJobs() override;
 
 private:
     // The PDF link's target at a client point (FindLinkAtPoint's result).
@@ -316,6 +354,17 @@ private:
     int m_busy = 0;
     int m_renderState = 0;
     int m_fitWidth = 0, m_fitHeight = 0;  // the box the page was fitted to
+    bool m_fitted = false;                // the page is fitted to it
+    int m_areaWidth = 0, m_areaHeight = 0;  // the page area's size then
+    // The rendering of the page shown, while it runs.
+    std::unique_ptr<PostScriptPageJob> m_job;
+    // Pages whose rendering failed or was stopped, and why (the document's);
+    // a new one is told.
+    std::map<int, std::string> m_pageFailures;
+    void NoteFailure(const PostScriptPageJob& job);
+    // The thumbnail being rendered, and its size.
+    std::unique_ptr<PostScriptPageJob> m_thumbJob;
+    std::pair<int, int> m_thumbSize;
 };
 
 // The page set of a document kind (ViewStatus.h).

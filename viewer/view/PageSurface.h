@@ -6,6 +6,7 @@
 // live in the view's part-flag array.
 #pragma once
 
+#include "dvilib/EpsPictureJobs.h"
 #include "platform/gdi/DC.h"
 #include "viewer/document/ViewerDvi.h"
 
@@ -25,6 +26,8 @@ public:
 
     CDC dc;
     CBitmap bitmap;
+    // The jobs of the page's EPS pictures, which the drawer starts.
+    EpsPictureJobs jobs;
     ViewerDviDrawer drawer;
     int& dispMag;  // DispMag units (10000 = 100 %)
     int& width;

@@ -167,9 +167,14 @@ int DviPages::CreateThumbnail(int page) {
                                viewgeo::MarginPixels(v.m_status.vMargin, v.m_status.resolutionY, e.zoom),
                                kLinkColour, String8())) {
         v.Thumbnails().drawer.SetGSBitsPerPixel(v.m_status.GSScreenBitsPerPixel);
+        // EPS pictures from the cache, or from jobs of their own that the
+        // strip waits for without holding anything up.
+        v.Thumbnails().drawer.SetPictureJobs(&v.Thumbnails().jobs);
+        v.Thumbnails().jobs.SetTag(page);
         // A page that cannot be drawn keeps what was drawn of it.
         try {
             v.Thumbnails().drawer.Draw(-1);
+            v.Thumbnails().drawer.DrawAllPictures();
         } catch (const std::exception&) {
         } catch (...) {
         }
@@ -203,20 +208,29 @@ int PsPages::CreateThumbnail(int page) {
     CVrViewerView& v = m_view;
     CVrViewerDoc* doc = v.GetDocument();
     const PageSizeEntry e = v.Thumbnails().table[size_t(page)];
-    // Always fitted to the entry's width and height.
     v.Thumbnails().bits.reset();
     v.Thumbnails().info.clear();
     int pageInFile = 0;
     const String8 file = doc->GetPdfPageFile(page, &pageInFile);
-    if (file.GetLength() > 0 &&
-        !RenderPostScriptPage(file.c_str(), pageInFile, v.m_status.GSScreenBitsPerPixel,
-                              int(v.m_status.resolutionX * 0.0001 + 0.5),
-                              int(v.m_status.resolutionY * 0.0001 + 0.5), e.width, e.height, &v.Thumbnails().info,
-                              &v.Thumbnails().bits, nullptr)) {
-        v.Thumbnails().bits.reset();
-        v.Thumbnails().info.clear();
+    if (file.GetLength() == 0 || m_pageFailures.count(page)) return 0;
+    // Always fitted to the entry's width and height, by a job of its own
+    // that the strip comes back to.
+    if (m_thumbJob && (m_thumbJob->Page() != page || m_thumbSize != std::pair(e.width, e.height))) m_thumbJob.reset();
+    if (!m_thumbJob) {
+        m_thumbJob = std::make_unique<PostScriptPageJob>(
+            file.c_str(), page, v.m_status.GSScreenBitsPerPixel, int(v.m_status.resolutionX * 0.0001 + 0.5),
+            int(v.m_status.resolutionY * 0.0001 + 0.5), e.width, e.height, pageInFile);
+        m_thumbSize = {e.width, e.height};
     }
-    return v.Thumbnails().bits ? 1 : 0;
+    if (!m_thumbJob->Step(0)) return -1;
+    const std::unique_ptr<PostScriptPageJob> job = std::move(m_thumbJob);
+    if (job->GetState() != PostScriptPageJob::State::Rendered) {
+        if (job->GetState() != PostScriptPageJob::State::Stopped) NoteFailure(*job);
+        return 0;
+    }
+    v.Thumbnails().info = std::move(job->info);
+    v.Thumbnails().bits = std::move(job->bits);
+    return 1;
 }
 
 bool PageThumbnails::InDC() const {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "dvilib/EpsPictureJobs.h"
 #include "platform/core/WinTypes.h"
 #include "platform/gdi/DC.h"
 #include "viewer/document/ViewerDvi.h"
@@ -39,7 +40,8 @@ public:
     // Changes whenever the table is rebuilt.
     int TableSerial() const { return serial; }
     // Renders a page's thumbnail at its entry's size: DVI pages into the
-    // thumbnail DC, TIFF pages into the thumbnail DIB. 1 when there is an image.
+    // thumbnail DC, TIFF pages into the thumbnail DIB. 1 when there is an image,
+    // -1 while its job runs (asked again later).
     int Create(int page);
     // The thumbnails can be made now (a table, a window, no page rendering).
     bool Ready() const;
@@ -56,6 +58,10 @@ public:
     CDC dc;
     CBitmap bitmap;
     ViewerDviDrawer drawer;
+    // The jobs of DVI thumbnails' EPS pictures (tagged with their page): a
+    // thumbnail is shown without a picture still running, and made again
+    // when its jobs have ended.
+    EpsPictureJobs jobs;
     std::vector<PageSizeEntry> table;
     int columnWidth = 0;
     int serial = 0;  // changes whenever the table is rebuilt

@@ -1,6 +1,7 @@
 #include "viewer/view/PostScriptPage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int kLongestJobLine = 999;
 // How long Ghostscript may take over one pass of a page.
-constexpr int kPsPageTimeLimitMs = 60000;
+std::atomic<int> g_pageTimeLimitMs{60000};
 constexpr UINT kLinkCursor = 123;
 
 // The arguments, or none when their line is too long.
@@ -187,36 +188,94 @@ std::function<bool()> SetGhostscriptProbe(std::function<bool()> probe) {
 
 // ------------------------------------------------------------ the page view
 
-int RenderPostScriptPage(const char* file, int page, int bitsPerPixel, int xRes, int yRes, int boxWidth,
-                         int boxHeight, std::vector<uint8_t>* info, std::unique_ptr<uint8_t[]>* bits, int* scale) {
-    GS* gs = GetGS();
-    if (!file || !*file || page < 0 || xRes < 1 || yRes < 1) return 0;
-    // Both passes run in a child process, so that a file that makes
-    // Ghostscript crash or run on for ever costs only that child.
-    PsPageFit fit = FitPostScriptPage(0, 0, xRes, yRes, boxWidth, boxHeight);
-    if (boxWidth > 0 || boxHeight >= 1) {
-        PageSizeProbe probe;
-        const std::vector<String8> args = PsProbeJobArgs(gs->GetRastinPath(), page);
-        if (args.empty() || GSChildJob::RunFile(gs, args, file, &probe, kPsPageTimeLimitMs).end ==
-                                GSChildJob::End::TimedOut)
-            return 0;
-        if (probe.m_width > 0 && probe.m_height > 0)
-            fit = FitPostScriptPage(probe.m_width, probe.m_height, xRes, yRes, boxWidth, boxHeight);
-    }
-    if (scale) *scale = fit.scale10000;
+int SetPostScriptPageTimeLimit(int milliseconds) { return g_pageTimeLimitMs.exchange(std::max(milliseconds, 1)); }
 
-    PageRowCollector collector(bitsPerPixel, 1);
-    std::vector<String8> args = PsRenderJobArgs(gs->GetRastinPath(), bitsPerPixel, fit.xRes, fit.yRes, page, &fit);
-    if (args.empty()) return 0;
+int PostScriptPageTimeLimit() { return g_pageTimeLimitMs.load(); }
+
+// Both passes run in a child process, so that a file that makes Ghostscript
+// crash or run on for ever costs only that child.
+PostScriptPageJob::PostScriptPageJob(const char* file, int page, int bitsPerPixel, int xRes, int yRes,
+                                     int boxWidth, int boxHeight, int pageInFile)
+    : m_file(file ? file : ""), m_page(page), m_filePage(pageInFile < 0 ? page : pageInFile),
+      m_bitsPerPixel(bitsPerPixel),
+      m_fit(FitPostScriptPage(0, 0, xRes, yRes, boxWidth, boxHeight)) {
+    if (m_file.empty() || m_filePage < 0 || xRes < 1 || yRes < 1) {
+        m_state = State::Failed;
+        return;
+    }
+    if (boxWidth > 0 || boxHeight >= 1) {
+        const std::vector<String8> args = PsProbeJobArgs(GetGS()->GetRastinPath(), m_filePage);
+        if (args.empty()) {
+            m_state = State::Failed;
+            return;
+        }
+        m_probe = std::make_unique<PageSizeProbe>();
+        m_job = std::make_unique<GSJob>(GetGS(), args, std::string_view(), m_file.c_str(), false, m_probe.get(),
+                                        PostScriptPageTimeLimit());
+    } else {
+        StartRender();
+    }
+}
+
+PostScriptPageJob::~PostScriptPageJob() = default;
+
+void PostScriptPageJob::StartRender() {
+    scale10000 = m_fit.scale10000;
+    std::vector<String8> args =
+        PsRenderJobArgs(GetGS()->GetRastinPath(), m_bitsPerPixel, m_fit.xRes, m_fit.yRes, m_filePage, &m_fit);
+    if (args.empty()) {
+        m_state = State::Failed;
+        m_job.reset();
+        return;
+    }
     // Anti-aliasing, as the device properties kPsAntiAliasCommand sets.
-    if (bitsPerPixel >= 8) {
+    if (m_bitsPerPixel >= 8) {
         args.push_back("-dGraphicsAlphaBits=4");
         args.push_back("-dTextAlphaBits=4");
     }
-    GSChildJob::RunFile(gs, args, file, &collector, kPsPageTimeLimitMs);
-    if (collector.m_header.empty() || !collector.m_bits) return 0;
-    *info = std::move(collector.m_header);
-    *bits = std::move(collector.m_bits);
+    m_collector = std::make_unique<PageRowCollector>(m_bitsPerPixel, 1);
+    m_job = std::make_unique<GSJob>(GetGS(), args, std::string_view(), m_file.c_str(), false, m_collector.get(),
+                                    PostScriptPageTimeLimit());
+}
+
+bool PostScriptPageJob::Step(int waitMs) {
+    if (m_state != State::Running) return true;
+    if (!m_job->Step(waitMs)) return false;
+    const GSChildJob::End end = m_job->Result().end;
+    if (end == GSChildJob::End::TimedOut || end == GSChildJob::End::Stopped) {
+        m_state = end == GSChildJob::End::TimedOut ? State::TimedOut : State::Stopped;
+        m_job.reset();
+        return true;
+    }
+    if (m_probe) {
+        // Measured: now the page itself.
+        if (m_probe->m_width > 0 && m_probe->m_height > 0)
+            m_fit = FitPostScriptPage(m_probe->m_width, m_probe->m_height, m_fit.xRes, m_fit.yRes, m_fit.boxWidth,
+                                      m_fit.boxHeight);
+        m_probe.reset();
+        StartRender();
+        return m_state != State::Running;
+    }
+    m_job.reset();
+    if (m_collector->m_header.empty() || !m_collector->m_bits) {
+        m_state = State::Failed;
+        return true;
+    }
+    info = std::move(m_collector->m_header);
+    bits = std::move(m_collector->m_bits);
+    m_state = State::Rendered;
+    return true;
+}
+
+int RenderPostScriptPage(const char* file, int page, int bitsPerPixel, int xRes, int yRes, int boxWidth,
+                         int boxHeight, std::vector<uint8_t>* info, std::unique_ptr<uint8_t[]>* bits, int* scale) {
+    PostScriptPageJob job(file, page, bitsPerPixel, xRes, yRes, boxWidth, boxHeight);
+    while (!job.Step(50)) {
+    }
+    if (job.GetState() != PostScriptPageJob::State::Rendered) return 0;
+    if (scale) *scale = job.scale10000;
+    *info = std::move(job.info);
+    *bits = std::move(job.bits);
     return 1;
 }
 
@@ -240,31 +299,66 @@ void PsPages::SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H
         !v.m_load.initialViewEstablished || v.m_status.page < 0 || v.m_status.page >= v.m_pageCount ||
         file.GetLength() == 0)
         return;
-    CWaitCursor wait;
-    m_busy = 1;
-    m_renderState = -1;
-    v.Invalidate(FALSE);
-    v.UpdateWindow();
+    // The page shows "Waiting..." while its job runs beside the window; a
+    // job no longer wanted ends.
+    m_job.reset();
     m_imageInfo.clear();
     m_imageBits.reset();
+    m_fitWidth = fitWidth;
+    m_fitHeight = fitHeight;
+    m_fitted = fitMode;
+    m_busy = 0;
+    m_renderState = 0;
+    // A page that failed once fails again: it says why at once.
+    if (m_pageFailures.count(v.m_status.page)) return;
     const double dpiX = v.m_status.resolutionX * 0.0001, dpiY = v.m_status.resolutionY * 0.0001;
     const double mag = fitMode ? 1.0 : v.m_status.DispMag * 0.0001;
-    int scale = 10000;
-    if (RenderPostScriptPage(file.c_str(), pageInFile, v.m_status.GSScreenBitsPerPixel,
-                             int(dpiX * mag + 0.5), int(dpiY * mag + 0.5), fitWidth, fitHeight, &m_imageInfo,
-                             &m_imageBits, &scale)) {
+    m_job = std::make_unique<PostScriptPageJob>(file.c_str(), v.m_status.page, v.m_status.GSScreenBitsPerPixel,
+                                                int(dpiX * mag + 0.5), int(dpiY * mag + 0.5), fitWidth, fitHeight,
+                                                pageInFile);
+    m_busy = 1;
+    m_renderState = -1;
+    m_areaWidth = W;
+    m_areaHeight = H;
+    if (v.m_load.windowCreated) StartJobTimer();
+}
+
+bool PsPages::StepJobs() {
+    if (!m_job) return false;
+    if (!m_job->Step(0)) return true;
+    CVrViewerView& v = m_view;
+    ViewStatus old;
+    v.GetViewStatus(old);
+    const std::unique_ptr<PostScriptPageJob> job = std::move(m_job);
+    m_busy = 0;
+    m_renderState = 0;
+    if (job->GetState() == PostScriptPageJob::State::Rendered) {
+        m_imageInfo = std::move(job->info);
+        m_imageBits = std::move(job->bits);
         const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(m_imageInfo.data());
         v.m_status.pageWidth = h->biWidth;
         v.m_status.pageHeight = std::abs(h->biHeight);
-        if (fitMode) v.m_status.DispMag = scale;
-    } else {
-        m_imageInfo.clear();
-        m_imageBits.reset();
+        if (m_fitted) v.m_status.DispMag = job->scale10000;
+    } else if (job->GetState() != PostScriptPageJob::State::Stopped) {
+        NoteFailure(*job);
     }
-    m_fitWidth = fitWidth;
-    m_fitHeight = fitHeight;
-    m_busy = 0;
-    m_renderState = 0;
+    ViewStatus vs = v.m_status;
+    if (v.m_load.windowCreated) v.ApplyScrollPosition(vs, m_areaWidth, m_areaHeight);
+    v.Invalidate(FALSE);
+    v.SetScrollBars(old, false);
+    return false;
+}
+
+void PsPages::NoteFailure(const PostScriptPageJob& job) {
+    std::string text = "Page " + std::to_string(job.Page() + 1);
+    if (job.GetState() == PostScriptPageJob::State::TimedOut)
+        text += " was stopped: it did not finish within " + std::to_string((PostScriptPageTimeLimit() + 999) / 1000) +
+                " seconds.";
+    else
+        text += " could not be rendered.";
+    // Remembered for the document, and told once.
+    if (!m_pageFailures.emplace(job.Page(), text).second) return;
+    if (CVrViewerDoc* doc = m_view.GetDocument()) doc->ReportPageProblem(text);
 }
 
 bool PsPages::Repaints(const StatusChange& c) const {
@@ -273,6 +367,8 @@ bool PsPages::Repaints(const StatusChange& c) const {
 
 CString PsPages::NoImageText() const {
     if (m_busy) return m_renderState == -1 ? "Waiting..." : "Done";
+    const auto failed = m_pageFailures.find(m_view.m_status.page);
+    if (failed != m_pageFailures.end()) return CString(failed->second.c_str());
     return AfxLoadString(IDS_VIEW_FORMAT_NOT_SHOWN);
 }
 

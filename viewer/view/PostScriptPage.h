@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/String8.h"
 #include "platform/ghostscript/GS.h"
+#include "platform/ghostscript/GSChildJob.h"
 
 // The 40-byte header, 256 colours and 4 spare bytes.
 inline constexpr size_t kPsPageInfoBytes = 1068;
@@ -69,10 +71,53 @@ inline constexpr char kPsAntiAliasCommand[] =
 // dpi x DispMag x 0.0001 dots per inch (resolution x 0.0001 = dpi).
 void PsPixelToLogical(int x, int y, int pageHeight, int resolutionX, int resolutionY, int dispMag, int* lx, int* ly);
 
+// The rendering of page (0-based) of the PDF file at bitsPerPixel and the
+// resolutions (dots per inch), as Ghostscript jobs the caller moves on; with
+// a box side above 0 the page is first measured and then fitted into the
+// box. Each pass may take the page time limit. Destroying it ends a job
+// still running.
+class PostScriptPageJob {
+public:
+    enum class State { Running, Rendered, Failed, TimedOut, Stopped };
+    // page: the document's page; pageInFile: where it stands in file (page
+    // when not given).
+    PostScriptPageJob(const char* file, int page, int bitsPerPixel, int xRes, int yRes, int boxWidth, int boxHeight,
+                      int pageInFile = -1);
+    ~PostScriptPageJob();
+    PostScriptPageJob(const PostScriptPageJob&) = delete;
+    PostScriptPageJob& operator=(const PostScriptPageJob&) = delete;
+    // Moves the job on, waiting at most waitMs; true once it has ended.
+    bool Step(int waitMs);
+    State GetState() const { return m_state; }
+    int Page() const { return m_page; }
+    // Once Rendered: the header (1068 bytes) and rows, and the scale applied
+    // x 10000.
+    std::vector<uint8_t> info;
+    std::unique_ptr<uint8_t[]> bits;
+    int scale10000 = 10000;
+
+private:
+    // Starts the rendering pass at fit.
+    void StartRender();
+    std::string m_file;
+    int m_page, m_filePage, m_bitsPerPixel;
+    PsPageFit m_fit;
+    State m_state = State::Running;
+    std::unique_ptr<PageSizeProbe> m_probe;
+    std::unique_ptr<PageRowCollector> m_collector;
+    std::unique_ptr<GSJob> m_job;
+};
+
+// How long one pass of a page may take (60 seconds unless set); returns the
+// limit set before.
+int SetPostScriptPageTimeLimit(int milliseconds);
+int PostScriptPageTimeLimit();
+
 // Renders page (0-based) of the PDF file at bitsPerPixel and the
 // resolutions (dots per inch); with a box side above 0 the page is
 // fitted into the box. 1 with the header (1068 bytes) and rows handed
 // out, and *scale (when given) the scale applied x 10000; 0 otherwise.
+// Waits for the jobs: for the print path.
 int RenderPostScriptPage(const char* file, int page, int bitsPerPixel, int xRes, int yRes, int boxWidth,
                          int boxHeight, std::vector<uint8_t>* info, std::unique_ptr<uint8_t[]>* bits, int* scale);
 

@@ -252,13 +252,24 @@ void CThumbnailView::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent != ID_THUMBNAIL_DRAW_TIMER) return CView::OnTimer(nIDEvent);
     SyncTable();
     if (!m_pVrView) return (void)KillTimer(ID_THUMBNAIL_DRAW_TIMER);
+    // A page whose picture jobs ended is made again, with its pictures.
+    EpsPictureJobs& jobs = m_pVrView->Thumbnails().jobs;
+    for (int page : jobs.Step()) Forget(page);
     // Not ready yet: the same entry is tried again on the next tick.
     if (!m_pVrView->Thumbnails().Ready()) return;
     const int i = NextMissing();
-    if (i < 0) return (void)KillTimer(ID_THUMBNAIL_DRAW_TIMER);
+    if (i < 0) {
+        // Only jobs are left: they are looked at less often.
+        if (jobs.Running()) SetTimer(ID_THUMBNAIL_DRAW_TIMER, kJobPollMs);
+        else KillTimer(ID_THUMBNAIL_DRAW_TIMER);
+        return;
+    }
     const Entry e = m_pVrView->Thumbnails().Table()[size_t(i)];
     std::unique_ptr<CDC> image;
-    if (m_pVrView->Thumbnails().Create(e.page) > 0) image = CreateMemoryDC(e.width, e.height, 32);
+    const int made = m_pVrView->Thumbnails().Create(e.page);
+    // Its job runs: looked at again later.
+    if (made < 0) return (void)SetTimer(ID_THUMBNAIL_DRAW_TIMER, kJobPollMs);
+    if (made > 0) image = CreateMemoryDC(e.width, e.height, 32);
     if (image) {
         image->FillSolidRect(0, 0, e.width, e.height, kWhite);
         if (m_pVrView->Thumbnails().InDC()) {
@@ -275,6 +286,15 @@ void CThumbnailView::OnTimer(UINT_PTR nIDEvent) {
     }
     CClientDC dc(this);
     DrawThumbPage(dc, i);
+}
+
+void CThumbnailView::Forget(int page) {
+    const auto it = m_index.find(page);
+    if (it == m_index.end()) return;
+    m_cacheBytes -= size_t(it->second->width) * size_t(it->second->height) * 4;
+    m_cache.erase(it->second);
+    m_index.erase(it);
+    Invalidate(FALSE);
 }
 
 CThumbnailView::Cached* CThumbnailView::Find(int page) {

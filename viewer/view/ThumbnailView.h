@@ -51,6 +51,8 @@ class CThumbnailView : public CView {
 public:
     static constexpr UINT_PTR ID_THUMBNAIL_DRAW_TIMER = 1;
     static constexpr UINT_PTR ID_THUMBNAIL_ADJUST_TIMER = 2;
+    // How often picture jobs are looked at when no thumbnail is missing.
+    static constexpr UINT kJobPollMs = 10;
     static constexpr size_t kDefaultCacheBudget = size_t(16) << 20;
     static constexpr COLORREF kCurrentFrame = 0xFF0000;
     static constexpr int kBarWidth = 16;
@@ -107,6 +109,8 @@ private:
     void FrameEntry(CDC& dc, const thumbgeo::Entry& e, COLORREF colour);
     Cached* Find(int page);
     void Store(int page, int width, int height, std::unique_ptr<CDC> dc);
+    // Drops a page's image: it is made again when next shown.
+    void Forget(int page);
     // The next visible entry without an image (-1: none).
     int NextMissing() const;
     int CurrentPage() const;

@@ -27,6 +27,18 @@ bool DviPages::StartSurface(PageSurface& surface, ViewerDvi* reader, const Strin
     const ViewStatus& s = m_view.m_status;
     surface.drawer.Close();
     surface.SetPartsDone();
+    // The jobs of the page left end; those of a prepared page go on.
+    EpsPictureJobs& jobs = surface.jobs;
+    jobs.Clear();
+    m_settledAt = {};
+    if (&surface == &m_view.m_pageSurface) {
+        if (m_preparedMag == surface.dispMag && m_preparedDepth == surface.gsBitsPerPixel) {
+            jobs.SetTag(s.page);
+            jobs.Adopt(m_preparedJobs, s.page);
+        }
+        m_preparedJobs.Clear();
+    }
+    surface.drawer.SetPictureJobs(&jobs);
     // An opened drawer clears the bitmap with the page's background itself.
     if (!reader || !surface.drawer.Open(surface.dc, *reader, s.page, fpreal4(surface.dispMag),
                                         MarginPixels(s.hMargin, s.resolutionX, surface.dispMag),
@@ -117,15 +129,19 @@ void DviPages::DrawPictures(PageSurface& surface, int& pictureDrawn, int& reache
     pictureDrawn = 0;
     reachedEnd = 1;
     bool undrawnLeft = false;
+    const Clock::time_point start = Clock::now();
     for (auto it = surface.drawer.GetPictList().Begin(); it; it.Next()) {
         VrDviDrawer::PictInfo* p = it.Value().get();
         if (!p || p->drawn != 0) continue;
+        if (p->type == 1) m_epsSeen = true;
         const int r = m_view.DrawPicture(surface.drawer, *p);
         if (r > 0) {
             p->drawn = 1;
             pictureDrawn = 1;
             if (&surface == &m_view.m_pageSurface) RepaintDrawnPage(false);
-            // Stop the walk; what follows waits for the next tick.
+            // Pictures kept from before come in one go; after a tick's
+            // worth, what follows waits for the next tick.
+            if (Clock::now() - start < kTick) continue;
             for (it.Next(); it; it.Next())
                 if (it.Value() && it.Value()->drawn == 0) undrawnLeft = true;
             reachedEnd = 0;
@@ -135,6 +151,70 @@ void DviPages::DrawPictures(PageSurface& surface, int& pictureDrawn, int& reache
         else undrawnLeft = true;
     }
     if (!undrawnLeft) surface.picturesDone = 1;
+    if (surface.jobs.Running()) StartJobTimer();
+}
+
+bool DviPages::StepJobs() {
+    CVrViewerView& v = m_view;
+    // A picture whose job ended is drawn at the next tick of the parts timer.
+    const bool pageEnded = !v.m_pageSurface.jobs.Step().empty();
+    const bool glassEnded = !v.Glass().surface.jobs.Step().empty();
+    if ((pageEnded || glassEnded) && v.m_load.windowCreated) StartPartsTimer();
+    m_preparedJobs.Step();
+    if (m_settledAt != Clock::time_point() && Clock::now() - m_settledAt >= kIdleBeforePreparing) {
+        m_settledAt = {};
+        if (v.m_pageSurface.PartsDone()) PrepareNeighbours();
+    }
+    return v.m_pageSurface.jobs.Running() || v.Glass().surface.jobs.Running() || m_preparedJobs.Running() ||
+           m_settledAt != Clock::time_point();
+}
+
+void DviPages::PageSettled() {
+    CVrViewerView& v = m_view;
+    // A document without EPS pictures (so far) has nothing to prepare.
+    if (!m_epsSeen || !v.m_load.windowCreated || v.m_load.drawerReleased) return;
+    m_settledAt = Clock::now();
+    StartJobTimer();
+}
+
+void DviPages::PrepareNeighbours() {
+    CVrViewerView& v = m_view;
+    ViewerDvi* reader = v.Reader();
+    PageSurface& surface = v.m_pageSurface;
+    const ViewStatus& s = v.m_status;
+    if (!reader || !reader->IsOpened() || !v.m_load.initialViewEstablished || v.m_load.drawerReleased) return;
+    if (!m_prepareReady) {
+        m_prepareReady =
+            m_prepareDC.CreateCompatibleDC(nullptr) && m_prepareBitmap.CreateCompatibleBitmap(nullptr, 1, 1);
+        if (!m_prepareReady) return;
+        m_prepareDC.SelectObject(&m_prepareBitmap);
+    }
+    if (m_preparedMag != surface.dispMag || m_preparedDepth != surface.gsBitsPerPixel) m_preparedJobs.Clear();
+    m_preparedMag = surface.dispMag;
+    m_preparedDepth = surface.gsBitsPerPixel;
+    // The reader keeps the screen's devices: preparing leaves them as they were.
+    VrDvi::DeviceSlot savedDevices[VrDvi::kDeviceSlots];
+    for (int i = 0; i < VrDvi::kDeviceSlots; ++i) savedDevices[i] = reader->GetDeviceSlot(i);
+    m_prepareDrawer.SetDocument(v.GetDocument());
+    for (int page : {s.page + 1, s.page - 1}) {
+        if (page < 0 || page >= v.m_pageCount || page >= reader->GetNPage()) continue;
+        if (!m_prepareDrawer.Open(m_prepareDC, *reader, page, fpreal4(surface.dispMag),
+                                  MarginPixels(s.hMargin, s.resolutionX, surface.dispMag),
+                                  MarginPixels(s.vMargin, s.resolutionY, surface.dispMag), kLinkColour, String8()))
+            continue;
+        m_prepareDrawer.SetGSBitsPerPixel(surface.gsBitsPerPixel);
+        m_prepareDrawer.SetPictureJobs(&m_preparedJobs);
+        m_preparedJobs.SetTag(page);
+        try {
+            m_prepareDrawer.Draw(-1);
+            for (auto it = m_prepareDrawer.GetPictList().Begin(); it; it.Next())
+                if (it.Value() && it.Value()->type == 1) m_prepareDrawer.DrawPicture(it.Value().get());
+        } catch (...) {
+            // A page that cannot be drawn is found out when it is shown.
+        }
+        m_prepareDrawer.Close();
+    }
+    for (int i = 0; i < VrDvi::kDeviceSlots; ++i) reader->SetDeviceSlot(i, savedDevices[i]);
 }
 
 int DviPages::DrawNextPart() {
@@ -143,7 +223,11 @@ int DviPages::DrawNextPart() {
     if (!reader || !reader->IsOpened()) return 0;
     PageSurface& page = v.m_pageSurface;
     PageSurface& glass = v.Glass().surface;
-    if (!page.textDone) return DrawTextSlice(page, kTick);
+    if (!page.textDone) {
+        DrawTextSlice(page, kTick);
+        // The pictures at hand are drawn before the page is painted.
+        if (!page.textDone) return 1;
+    }
     if (!page.picturesTried || (glass.textDone && glass.picturesDone)) {
         const int tried = page.picturesTried;
         int drawn = 0, end = 1;
@@ -185,6 +269,7 @@ void PageSet::PartsTimer() {
     FlushDrawnPage();
     if (std::find(f, end, 0) == end) {
         v.KillTimer(ID_PAGE_PARTS_TIMER);
+        PageSettled();
     } else if (f[CVrViewerView::kPageTextDone] && f[CVrViewerView::kPagePicturesTried] &&
                f[CVrViewerView::kGlassTextDone] && f[CVrViewerView::kGlassPicturesTried]) {
         if (!m_slowRetries) v.SetTimer(ID_PAGE_PARTS_TIMER, 100);
@@ -199,10 +284,19 @@ void PageSet::StartPartsTimer() {
     m_view.SetTimer(ID_PAGE_PARTS_TIMER, 1);
 }
 
+void PageSet::StartJobTimer() {
+    if (!m_view.HasTimer(ID_GS_JOB_TIMER)) m_view.SetTimer(ID_GS_JOB_TIMER, kJobPollMs);
+}
+
+void PageSet::JobTimer() {
+    if (!StepJobs()) m_view.KillTimer(ID_GS_JOB_TIMER);
+}
+
 // ---------------------------------------------------------------- the view
 
 int CVrViewerView::DrawPicture(VrDviDrawer& drawer, VrDviDrawer::PictInfo& picture) {
     if (drawer.DrawPicture(&picture)) return 1;
+    if (picture.pending) return 0;  // its job runs
     // A file that is there but cannot be drawn never will be; a missing one
     // may still come while the document is being fetched.
     if (auto in = drawer.OpenPictFileStream(&picture, nullptr)) {
@@ -220,6 +314,7 @@ int CVrViewerView::DrawNonDrawnPartOfPage() { return m_pages->DrawNextPart(); }
 
 void CVrViewerView::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent == ID_SELECTION_SCROLL_TIMER) return m_pointer.OnScrollTimer();
+    if (nIDEvent == ID_GS_JOB_TIMER) return m_pages->JobTimer();
     if (nIDEvent != ID_PAGE_PARTS_TIMER) return CView::OnTimer(nIDEvent);
     m_pages->PartsTimer();
 }

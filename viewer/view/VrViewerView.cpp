@@ -450,6 +450,10 @@ int CVrViewerView::DrawerClear() {
     m_pageSurface.drawer.Close();
     m_glass.surface.drawer.Close();
     m_thumbs.drawer.Close();
+    // Their pictures' jobs end with them.
+    m_pageSurface.jobs.Clear();
+    m_glass.surface.jobs.Clear();
+    m_thumbs.jobs.Clear();
     for (CDC* dc : {&m_pageSurface.dc, &m_glass.surface.dc, &m_thumbs.dc})
         dc->SelectObject(&m_stockBitmap);
     m_pageSurface.bitmap.DeleteObject();

@@ -1,8 +1,11 @@
 #include "platform/ghostscript/GS.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -489,6 +492,56 @@ TEST_F(GSJobs, ChildJobsRenderAsInProcessJobsAndEndWhenTheyMust) {
     EXPECT_EQ(GSChildJob::Run(gs, BitmapJobArgs(24, "-g10x10"), "showpage\n", &missing, 60000).end,
               GSChildJob::End::Failed);
     GSChildJob::SetProgram("");
+}
+
+TEST_F(GSJobs, AJobSteppedFromAnEventLoopNeverHoldsItsCaller) {
+    using Clock = std::chrono::steady_clock;
+    GS* gs = GetGS();
+    // Every step returns at once while the child works; the page arrives
+    // through the steps.
+    RecordingOutputter out;
+    const std::string squares = std::string("(hello) = ") + kSquares;
+    GSJob page(gs, BitmapJobArgs(24, "-g70x30"), squares, nullptr, false, &out, 60000);
+    Clock::duration longest{};
+    int steps = 0;
+    while (!page.Step(0)) {
+        const auto t = Clock::now();
+        ++steps;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        longest = std::max(longest, Clock::now() - t);
+        ASSERT_LT(steps, 12000) << "the job never ended";
+    }
+    EXPECT_EQ(page.Result().end, GSChildJob::End::Done) << page.Result().text;
+    ASSERT_EQ(out.pages.size(), 1u);
+    EXPECT_EQ(out.pages[0].Pixel(12, 20), kBlack);
+    EXPECT_EQ(out.AllText(), "hello\n");
+
+    // Jobs that never end: one stepped past its deadline, one cancelled and
+    // one dropped; each child is gone at once, reaped.
+    const std::string endless = "{ } loop\n";
+    RecordingOutputter a, b, c;
+    GSJob late(gs, BitmapJobArgs(24, "-g10x10"), endless, nullptr, false, &a, 700);
+    const std::vector<String8> args = BitmapJobArgs(24, "-g10x10");
+    auto cancelled = std::make_unique<GSJob>(gs, args, endless, nullptr, false, &b, 600000);
+    auto dropped = std::make_unique<GSJob>(gs, args, endless, nullptr, false, &c, 600000);
+    const auto t0 = Clock::now();
+    while (!late.Step(0)) {
+        const auto t = Clock::now();
+        EXPECT_FALSE(cancelled->Step(0));
+        EXPECT_LT(Clock::now() - t, std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_LT(Clock::now() - t0, std::chrono::seconds(30));
+    }
+    EXPECT_EQ(late.Result().end, GSChildJob::End::TimedOut);
+    const auto t1 = Clock::now();
+    cancelled->Cancel();
+    EXPECT_TRUE(cancelled->Ended());
+    EXPECT_EQ(cancelled->Result().end, GSChildJob::End::Stopped);
+    dropped.reset();
+    EXPECT_LT(Clock::now() - t1, std::chrono::seconds(1));
+    // No child of this process is left, running or unreaped.
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST(GSLoading, NothingRunsUntilLoaded) {

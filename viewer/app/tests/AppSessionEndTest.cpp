@@ -116,6 +116,7 @@ public:
         return Clock::now() - t0;
     }
 
+    pid_t Pid() const { return pid_; }
     bool ExitedNormally() const { return pid_ < 0 && WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
     std::string How() const {
         if (pid_ > 0) return "still running";
@@ -257,6 +258,44 @@ TEST_F(AppSessionEndTest, SigtermDuringASlowDownloadSavesTheSessionAndRemovesIts
     EXPECT_EQ(reg->GetString(sys::RegRoot::CurrentUser, kRecentKey, "File1"), local);
     // Only the live process's file is left.
     EXPECT_EQ(TempNames(), std::vector<std::string>{live.path});
+}
+
+// The Ghostscript processes whose parent is pid.
+std::vector<pid_t> GhostscriptChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::ifstream stat(e.path() / "stat");
+        std::string comm, state;
+        long pid = 0, ppid = 0;
+        if (stat >> pid >> comm >> state >> ppid && ppid == parent && comm == "(gs)")
+            children.push_back(pid_t(pid));
+    }
+    return children;
+}
+
+TEST_F(AppSessionEndTest, SigtermWhileEndlessPicturesRunEndsItWithinASecond) {
+    // A page of five EPS pictures that never end, above a line of text.
+    std::string boxes;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string name = "endless" + std::to_string(i) + ".eps";
+        std::ofstream(tex.Path() / name) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n% " << name
+                                         << "\n{ } loop\n";
+        boxes += "\\special{psfile=" + name + "}\\kern 1.2in";
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        testsupport::RunTex(tex, "\\hbox{" + boxes + "}\\vskip 1.2in A line of text.\\bye\n", "endless"));
+    SeedSettings();
+    Viewer viewer(dir.Path());
+    // The time taken is the viewer's own, without the leak check at its exit.
+    ASSERT_TRUE(viewer.Start({(tex.Path() / "endless.dvi").string()}, {"ASAN_OPTIONS=detect_leaks=0"}));
+    std::vector<pid_t> jobs;
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return (jobs = GhostscriptChildrenOf(viewer.Pid())).size() == 5; }, 60000))
+        << viewer.How();
+    EXPECT_LT(viewer.EndWith(SIGTERM), 1s);
+    EXPECT_TRUE(viewer.ExitedNormally()) << viewer.How();
+    // Its jobs ended with it.
+    for (pid_t job : jobs) EXPECT_NE(kill(job, 0), 0) << job;
 }
 
 TEST_F(AppSessionEndTest, InterruptAndHangupCloseItToo) {

@@ -96,8 +96,10 @@ protected:
         ASSERT_EQ(doc->GetPsPageCount(), pages);
         Paint();
     }
+    // Once the page's image is rendered (beside the window).
     void Paint() {
         ASSERT_TRUE(PumpUntilQueuedRan());
+        ASSERT_TRUE(PumpUntil([&] { return !view->Pages().Rendering(); }));
         view->Invalidate(FALSE);
         view->UpdateWindow();
     }
@@ -314,7 +316,10 @@ TEST_F(PostScriptDocument, ThumbnailsAreRenderedIntoTheirEntries) {
     PsThumbnailSize(Status().pageWidth, Status().pageHeight, Status().DispMag, &w, &h);
     EXPECT_EQ(e.width, w);
     EXPECT_EQ(e.height, h);
-    ASSERT_EQ(view->Thumbnails().Create(2), 1);
+    // Its job runs beside the strip, which asks again until it has ended.
+    int made = -1;
+    ASSERT_TRUE(PumpUntil([&] { return (made = view->Thumbnails().Create(2)) >= 0; }));
+    ASSERT_EQ(made, 1);
     const BITMAPINFO* info = view->Thumbnails().Info();
     ASSERT_NE(info, nullptr);
     EXPECT_LE(std::abs(info->bmiHeader.biWidth - e.width), 1);

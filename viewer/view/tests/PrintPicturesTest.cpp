@@ -103,8 +103,9 @@ protected:
 
     bool PageDrawn() {
         const int* f = view->GetPagePartFlags();
+        // Text, pictures tried and (their jobs ended) drawn.
         return view->IsInitialViewEstablished() && std::all_of(f, f + 2, [](int v) { return v == 1; }) &&
-               !view->HasTimer(ID_PAGE_PARTS_TIMER);
+               f[CVrViewerView::kPagePicturesDone] == 1 && !view->HasTimer(ID_PAGE_PARTS_TIMER);
     }
     // The page at 100 %, whole and painted, scrolled to its top left.
     void ShowWhole() {

@@ -8,11 +8,13 @@
 #include <QImage>
 #include <functional>
 #include <tuple>
+#include <fstream>
 #include <QScrollBar>
 #include <QTest>
 #include <tiffio.h>
 
 #include "dvilib/VrDviDrawer.h"
+#include "platform/ghostscript/GS.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/PixelBuffer.h"
 #include "viewer/view/GlassWnd.h"
@@ -22,6 +24,7 @@
 #include "viewer/view/tests/ColourDocument.h"
 #include "viewer/view/tests/ViewFixture.h"
 #include "testsupport/Ink.h"
+#include "testsupport/TestTools.h"
 
 namespace {
 
@@ -405,6 +408,29 @@ TEST_F(Thumbnails, ALandscapePageAmongPortraitOnesHasAWideThumbnail) {
     EXPECT_LT(t[2].width, t[2].height);
     EXPECT_EQ(t[1].width, t[0].height);
     EXPECT_EQ(t[1].height, t[0].width);
+}
+
+TEST_F(Thumbnails, ADviThumbnailShowsItsEpsPicture) {
+    ASSERT_EQ(GetGS()->LoadGSDLL(kGSLibraryName, nullptr), 1);
+    std::ofstream(Dir() / "square.eps") << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 144\n"
+                                          "0 setgray 0 0 144 144 rectfill\n";
+    ASSERT_NO_FATAL_FAILURE(testsupport::RunTex(
+        Dir(), "\\hbox{\\special{psfile=square.eps}}\\vskip 2in Square.\\vfill\\eject No square.\\bye\n", "square"));
+    MakeView();
+    Open(Dir() / "square.dvi");
+    MakeThumbs(200, 600);
+    WaitThumbs();
+    // Black pixels of each thumbnail: the 2-inch square's, on the first page.
+    auto black = [&](const Entry& e) {
+        int n = 0;
+        for (int y = e.top; y < e.bottom; ++y)
+            for (int x = e.left; x < e.right; ++x) n += Pixel(x, y - thumbs->GetOffset()) < 0x202020;
+        return n;
+    };
+    const std::vector<Entry>& t = view->Thumbnails().Table();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_GT(black(t[0]), 200);
+    EXPECT_LT(black(t[1]), 20);
 }
 
 TEST_F(Thumbnails, TheMagnifierMovesClearOfTheThumbnails) {

@@ -170,10 +170,12 @@ protected:
         return vs.page;
     }
 
-    // Every part of the page drawn and no drawing of parts pending.
+    // Every part of the page drawn and no drawing of parts pending; a page
+    // image rendered.
     static bool PageDrawn(CVrViewerView& v) {
         const int* f = v.GetPagePartFlags();
-        return std::all_of(f, f + 6, [](int p) { return p == 1; }) && !v.HasTimer(ID_PAGE_PARTS_TIMER);
+        return std::all_of(f, f + 6, [](int p) { return p == 1; }) && !v.HasTimer(ID_PAGE_PARTS_TIMER) &&
+               !v.Pages().Rendering();
     }
 
     static inline testsupport::TestEnvironment* dir_ = nullptr;
