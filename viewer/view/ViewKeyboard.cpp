@@ -65,8 +65,8 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
             OnVScroll(end ? kBottom : kTop, 0);
             break;
         }
-        m_history.Update();
-        m_history.Push();
+        m_history.UpdateHistoryEntry();
+        m_history.PushHistoryEntry();
         vs.page = target;
         vs.scrollY = end ? vs.pageHeight : 0;
         SetStatus(vs);
