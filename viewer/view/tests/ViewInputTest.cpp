@@ -789,7 +789,7 @@ TEST_F(PageInput, HomeAndEndGoToTheFirstAndLastPageFromThePagesTopAndBottom) {
     EXPECT_EQ(Status().page, 0);
     EXPECT_EQ(Status().scrollY, 0);
     // Back in History returns to the last page.
-    view->History().Back();
+    view->History().OnHistoryBack();
     EXPECT_EQ(Status().page, 4);
 
     // A page that fits the window shows its top and bottom at once.
