@@ -3,7 +3,6 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QFrame>
-#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -160,9 +159,12 @@ void NotePopupDlg::Finish(const std::string& text, bool modified) {
 void NotePopupDlg::OnDestroy() {
     if (m_edit) Finish(m_edit->toPlainText().toStdString(), m_edit->document()->isModified());
     // The keyboard goes back to the page: left to the toolkit, it would go
-    // to the next window in line, another document's.
+    // to the next window in line, another document's. The main window's own
+    // focus counts, not the application's: while a dialog has just closed
+    // (Save As) the main window is not active yet, and the first widget in
+    // line would take the focus, and its document the front, as it comes back.
     QWidget* frame = GetWidget();
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = frame ? frame->window()->focusWidget() : nullptr;
     if (frame && focus && (focus == frame || frame->isAncestorOf(focus)) && m_pView && m_pView->GetWidget())
         m_pView->GetWidget()->setFocus();
     m_edit = nullptr;

@@ -865,7 +865,9 @@ TEST_F(Frames, TheMessagePaneShowsTheActiveDocumentsFailureOnly) {
 }
 
 // Save As onto the document's own file while a note window is open: the
-// saved document stays the one in front, with its note.
+// saved document stays the one in front, with its note. The file dialog
+// shows and takes the keyboard as on a desktop, so the main window is not
+// yet active again when the save closes the note window.
 TEST_F(Frames, SaveAsOntoTheOpenFileWithANoteOpenKeepsTheDocumentInFront) {
     fs::copy_file(dir_->File("doc.dvi"), dir_->File("own.dvi"), fs::copy_options::overwrite_existing);
     ASSERT_NE(Open("second.dvi"), nullptr);
@@ -885,12 +887,18 @@ TEST_F(Frames, SaveAsOntoTheOpenFileWithANoteOpenKeepsTheDocumentInFront) {
     AfxSetDialogAnswerer([&](UINT, QDialog& dialog) {
         auto* files = qobject_cast<QFileDialog*>(&dialog);
         if (!files) return IDCANCEL;
+        files->show();
+        files->activateWindow();
+        EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == files; }));
         files->selectFile(QString::fromStdString(dir_->File("own.dvi")));
         static_cast<QDialog*>(files)->accept();
         return IDOK;
     });
     Command(ID_FILE_SAVE_AS);
     AfxSetDialogAnswerer(nullptr);
+    // The desktop gives the main window the keyboard back.
+    main_->GetWidget()->activateWindow();
+    EXPECT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == main_->GetWidget(); }));
     PumpUntil([] { return false; }, 500);
     AfxSetMessageBoxAnswerer([](const MessageBoxRequest&) { return IDOK; });
     EXPECT_EQ(asked, std::vector<std::string>{"own.dvi already exists.\nDo you want to replace it?"});
