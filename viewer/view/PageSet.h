@@ -331,6 +331,8 @@ public:
     void Print() override;
     void LoadSettings() override;
     void SaveSettings() override;
+    // Pages taken back (a stopped conversion) end their jobs.
+    void PageCountChanged(int previous, int count) override;
     std::vector<std::pair<int, int>> ThumbnailSizes(int count) override;
     int CreateThumbnail(int page) override;
     bool Rendering() const override { return m_busy != 0; }

@@ -349,6 +349,16 @@ bool PsPages::StepJobs() {
     return false;
 }
 
+void PsPages::PageCountChanged(int previous, int count) {
+    if (m_job && m_job->Page() >= count) {
+        m_job.reset();
+        m_busy = 0;
+        m_renderState = 0;
+    }
+    if (m_thumbJob && m_thumbJob->Page() >= count) m_thumbJob.reset();
+    ImagePages::PageCountChanged(previous, count);
+}
+
 void PsPages::NoteFailure(const PostScriptPageJob& job) {
     std::string text = "Page " + std::to_string(job.Page() + 1);
     if (job.GetState() == PostScriptPageJob::State::TimedOut)
