@@ -12,6 +12,8 @@
 
 #include "platform/ghostscript/GSChildJob.h"
 #include "platform/ghostscript/GSJobArgs.h"
+#include "platform/ui/StringTable.h"
+#include "viewer/res/DocStrings.h"
 
 namespace {
 
@@ -210,8 +212,9 @@ PsJobResult ConvertPostScriptToPdf(const char* psFile, const char* pdfFile, cons
     const std::string page = std::to_string(pages + 1);
     std::string why;
     if (out.m_cut) {
-        why = "Page " + page + " of the PostScript document did not end within " +
-              std::to_string(kPsConversionPageTimeLimitMs / 1000) + " seconds.";
+        CString text;
+        text.Format(AfxLoadString(IDS_PS_CONVERSION_PAGE_CUT), pages + 1, kPsConversionPageTimeLimitMs / 1000);
+        why = text.c_str();
     } else if (r.end != GSChildJob::End::Done) {
         why = "Ghostscript could not convert page " + page + " of the PostScript document.\n" + Messages(out, r);
         if (pages == 0) why = "Ghostscript could not convert the PostScript document.\n" + Messages(out, r);

@@ -57,6 +57,9 @@ void AddDocStrings() {
         {IDS_PS_NO_GHOSTSCRIPT, "Ghostscript is not available: PostScript and PDF documents cannot be shown."},
         {IDS_PS_NO_TEMP_FILE, "No temporary file could be made for the converted document."},
         {IDS_PDF_UNREADABLE, "Ghostscript could not read the PDF document."},
+        {IDS_PS_PAGE_TIMED_OUT, "Page %d was stopped: it did not finish within %d seconds."},
+        {IDS_PS_PAGE_NOT_RENDERED, "Page %d could not be rendered."},
+        {IDS_PS_CONVERSION_PAGE_CUT, "Page %d of the PostScript document did not end within %d seconds."},
     };
     AfxAddStrings(UiLanguage::English, english, int(sizeof english / sizeof english[0]));
     // The library's refusals in English are its own texts.
@@ -114,6 +117,9 @@ void AddDocStrings() {
         {IDS_PS_NO_GHOSTSCRIPT, "Ghostscript를 쓸 수 없어 PostScript와 PDF 문서를 보여 줄 수 없습니다."},
         {IDS_PS_NO_TEMP_FILE, "변환한 문서를 담을 임시 파일을 만들 수 없습니다."},
         {IDS_PDF_UNREADABLE, "Ghostscript가 PDF 문서를 읽지 못했습니다."},
+        {IDS_PS_PAGE_TIMED_OUT, "%d쪽은 %d초 안에 끝나지 않아 멈췄습니다."},
+        {IDS_PS_PAGE_NOT_RENDERED, "%d쪽을 그릴 수 없습니다."},
+        {IDS_PS_CONVERSION_PAGE_CUT, "PostScript 문서의 %d쪽이 %d초 안에 끝나지 않았습니다."},
         {IDS_DVI_MESSAGE_FIRST + kDviTooShortForPreamble, "파일이 너무 짧아 DVI 프리앰블을 담을 수 없습니다"},
         {IDS_DVI_MESSAGE_FIRST + kDviNoPreamble, "파일이 DVI 프리앰블로 시작하지 않습니다"},
         {IDS_DVI_MESSAGE_FIRST + kDviUnknownId, "알 수 없는 DVI 식별 바이트입니다"},

@@ -43,6 +43,9 @@ constexpr UINT IDS_WEB_BROKE_OFF = 45344;
 constexpr UINT IDS_PS_NO_GHOSTSCRIPT = 45350;
 constexpr UINT IDS_PS_NO_TEMP_FILE = 45351;
 constexpr UINT IDS_PDF_UNREADABLE = 45352;
+constexpr UINT IDS_PS_PAGE_TIMED_OUT = 45353;
+constexpr UINT IDS_PS_PAGE_NOT_RENDERED = 45354;
+constexpr UINT IDS_PS_CONVERSION_PAGE_CUT = 45355;
 // The DVI library's refusals of damaged documents: this id plus the
 // library's message number (dvilib/VrDviMessages.h).
 constexpr UINT IDS_DVI_MESSAGE_FIRST = 48600;

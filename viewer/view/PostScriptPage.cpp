@@ -13,6 +13,7 @@
 #include "platform/ui/StringTable.h"
 #include "viewer/document/VrViewerAppBase.h"
 #include "viewer/document/VrViewerDoc.h"
+#include "viewer/res/DocStrings.h"
 #include "viewer/view/StatusChange.h"
 #include "viewer/view/ViewGeometry.h"
 #include "viewer/view/VrViewerView.h"
@@ -360,15 +361,14 @@ void PsPages::PageCountChanged(int previous, int count) {
 }
 
 void PsPages::NoteFailure(const PostScriptPageJob& job) {
-    std::string text = "Page " + std::to_string(job.Page() + 1);
+    CString text;
     if (job.GetState() == PostScriptPageJob::State::TimedOut)
-        text += " was stopped: it did not finish within " + std::to_string((PostScriptPageTimeLimit() + 999) / 1000) +
-                " seconds.";
+        text.Format(AfxLoadString(IDS_PS_PAGE_TIMED_OUT), job.Page() + 1, (PostScriptPageTimeLimit() + 999) / 1000);
     else
-        text += " could not be rendered.";
+        text.Format(AfxLoadString(IDS_PS_PAGE_NOT_RENDERED), job.Page() + 1);
     // Remembered for the document, and told once.
-    if (!m_pageFailures.emplace(job.Page(), text).second) return;
-    if (CVrViewerDoc* doc = m_view.GetDocument()) doc->ReportPageProblem(text);
+    if (!m_pageFailures.emplace(job.Page(), text.c_str()).second) return;
+    if (CVrViewerDoc* doc = m_view.GetDocument()) doc->ReportPageProblem(text.c_str());
 }
 
 bool PsPages::Repaints(const StatusChange& c) const {
