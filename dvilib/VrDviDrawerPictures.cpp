@@ -446,11 +446,17 @@ int VrDviDrawer::DrawEps(PictInfo* p, int& X, int& Y, int& W, int& H) {
     };
     if (stopped()) return 1;
 
-    std::string input = command;
-    if (gsBitsPerPixel_ >= 8) input += "mark /GraphicsAlphaBits 4 /TextAlphaBits 4 currentdevice putdeviceprops pop\n";
-    input.append(text);
-    if (end > begin && file[end - 1] != '\n') input += '\n';
-    input += "showpage\n";
+    // The program fed to Ghostscript, made only when a job starts: a redraw
+    // while the job runs copies nothing.
+    auto makeInput = [&] {
+        std::string input = command;
+        if (gsBitsPerPixel_ >= 8)
+            input += "mark /GraphicsAlphaBits 4 /TextAlphaBits 4 currentdevice putdeviceprops pop\n";
+        input.append(text);
+        if (end > begin && file[end - 1] != '\n') input += '\n';
+        input += "showpage\n";
+        return input;
+    };
 
     if (pictureJobs_) {
         // The job runs on while the page is shown; the picture stays pending
@@ -466,6 +472,7 @@ int VrDviDrawer::DrawEps(PictInfo* p, int& X, int& Y, int& W, int& H) {
             if (rendering) out.Draw(*rendering);
             return 1;
         }
+        const std::string input = makeInput();
         pictureJobs_->Start(key, args, input, program, g_pictureTimeLimitMs.load());
         p->pending = 1;
         return 0;
@@ -476,6 +483,7 @@ int VrDviDrawer::DrawEps(PictInfo* p, int& X, int& Y, int& W, int& H) {
         Busy() { VrDviReportBusy(true); }
         ~Busy() { VrDviReportBusy(false); }
     } busy;
+    const std::string input = makeInput();
     const GSChildJob::Result r = GSChildJob::Run(gs, args, input, &out, g_pictureTimeLimitMs.load());
     if (r.end == GSChildJob::End::TimedOut) {
         cache.MarkStopped(program);
