@@ -45,7 +45,11 @@ cmake -S "$here" -B "$plain" -DVELORAN_TESTS=OFF >/dev/null
 cmake --build "$plain" --target generated_files -j"$(nproc)"
 rm -rf "$plain"
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELORAN_SANITIZE=ON -DVELORAN_WERROR=ON
+# Line tables only in the sanitizer builds: their reports keep file and line,
+# and the build folders stay a third of the size (a CI disk is not large).
+lines_only=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELORAN_SANITIZE=ON -DVELORAN_WERROR=ON \
+  "${lines_only[@]}"
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && ctest --output-on-failure -j"$(nproc)")
 
@@ -59,7 +63,8 @@ cmake --build "$release" -j"$(nproc)" --target viewer_frames_FramesTest
 
 # ThreadSanitizer: a test fails on a report (exit status 66); a report that a
 # program the test started printed fails the stage as well.
-cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELORAN_TSAN=ON -DVELORAN_WERROR=ON
+cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELORAN_TSAN=ON -DVELORAN_WERROR=ON \
+  "${lines_only[@]}"
 cmake --build "$tsan" -j"$(nproc)"
 cd "$tsan"
 ctest --output-on-failure -j"$(nproc)"
