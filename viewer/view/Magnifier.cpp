@@ -51,6 +51,13 @@ void Magnifier::Place(CPoint client) {
     glass->UpdateWindow();
 }
 
+void Magnifier::ShowMagnifierGlass(CPoint client) {
+    shown = 1;
+    Place(client);
+    m_owner.SetCapture();
+    m_owner.Pointer().SetCursor(0);
+}
+
 void Magnifier::HideMagnifierGlass() {
     if (!shown) return;
     shown = 0;

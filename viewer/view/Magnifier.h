@@ -23,6 +23,9 @@ public:
 
     // Shows the glass centred on a client point.
     void Place(CPoint client);
+    // Shows the glass at a client point for a press: the pointer is captured
+    // and hidden until HideMagnifierGlass.
+    void ShowMagnifierGlass(CPoint client);
     void HideMagnifierGlass();
     // Draws the magnifier's page when the shown page changed since it was
     // last drawn; done when the glass is about to show.

@@ -48,6 +48,19 @@ void PageNotes::MoveNoteTo(int index, CPoint point) {
     m_owner.Invalidate(FALSE);
 }
 
+void PageNotes::HoverAt(CPoint point) {
+    if (!showIcons) return;
+    const int note = NoteAtPoint(point);
+    if (note >= 0 && !window) {
+        selected = note;
+        OpenWindow(note, false, true);
+        openedByHover = window != nullptr;
+    } else if (note < 0 && openedByHover) {
+        m_owner.CloseNoteWindow();
+        openedByHover = 0;
+    }
+}
+
 void PageNotes::OpenWindow(int index, bool isNew, bool readOnly) {
     CloseWindow();
     if (!list.GetNote(index) || !m_owner.GetWidget()) return;

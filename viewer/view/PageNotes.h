@@ -37,6 +37,9 @@ public:
     int AddNoteAt(CPoint point);
     // Moves note index so that its icon's top-left lies at the client point.
     void MoveNoteTo(int index, CPoint point);
+    // The pointer at a client point with no drag: the note whose icon is
+    // there shows (read-only) until the pointer leaves the icon.
+    void HoverAt(CPoint point);
     // Opens the note window on note index (editable unless readOnly).
     void OpenWindow(int index, bool isNew, bool readOnly = false);
     void CloseWindow();
@@ -48,16 +51,11 @@ public:
 
     NoteList list;
     CWnd* window = nullptr;  // the open note window, if any
-    // The icons on the page: the selected one, the one under the pointer,
-    // and a note being dragged.
+    // The selected note, whether the icons show, and where a note window
+    // opens; the window was opened by hovering over its icon.
     int selected = -1;
     int showIcons = 1;
     CPoint windowPos{20, 48};
-    int underPointer = 0;
-    int dragging = 0;
-    int dragged = -1;
-    CPoint grabOffset{0, 0};
-    RECT dragOutline{0, 0, 0, 0};
     int openedByHover = 0;
 
 private:

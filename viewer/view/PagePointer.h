@@ -3,14 +3,19 @@
 // the window (timer 305).
 #pragma once
 
+#include <memory>
+
 #include "platform/core/Geometry.h"
 #include "platform/core/WinTypes.h"
 
 class CVrViewerView;
+class InteractionTool;
+class PageSet;
 
 class PagePointer {
 public:
-    explicit PagePointer(CVrViewerView& owner) : m_owner(owner) {}
+    explicit PagePointer(CVrViewerView& owner);
+    ~PagePointer();
     PagePointer(const PagePointer&) = delete;
     PagePointer& operator=(const PagePointer&) = delete;
 
@@ -23,6 +28,15 @@ public:
     void SetCursor(UINT id);
     // Picks the cursor for client point from the mode and what lies under it.
     void UpdateCursor(CPoint client);
+    // The tool of the current mode on the document's pages, made by the page
+    // set when the mode or the page set changed; the shared handle keeps it
+    // while an event it handles replaces it.
+    InteractionTool& Tool() { return *CurrentTool(); }
+    std::shared_ptr<InteractionTool> CurrentTool();
+    // The page set was replaced: the next event gets a tool of its own.
+    void ForgetTool() { m_tool.reset(); }
+    // The current tool's drag is under way (the button is down).
+    bool Dragging() const;
     // Ends a drag: no auto-scroll, button up, capture released.
     void StopDrag();
     // The auto-scroll direction for a drag at client (viewinput::ScrollDirection).
@@ -32,9 +46,6 @@ public:
     // One step of the auto-scroll: the page scrolls and the selection follows.
     void OnScrollTimer();
 
-    CPoint pressPoint{0, 0};
-    CPoint pressPagePoint{0, 0};
-    int buttonDown = 0;
     int contextMenuActive = 0;
     int scrollDirection = 0;
     int wheelRest = 0;
@@ -44,4 +55,7 @@ public:
 
 private:
     CVrViewerView& m_owner;
+    std::shared_ptr<InteractionTool> m_tool;
+    const PageSet* m_toolPages = nullptr;  // the page set and mode it was made for
+    int m_toolMode = -1;
 };

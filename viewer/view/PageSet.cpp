@@ -12,6 +12,9 @@
 #include "platform/ui/StringTable.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/res/ViewStrings.h"
+#include "viewer/view/BrowseTool.h"
+#include "viewer/view/NoteTool.h"
+#include "viewer/view/SelectionTools.h"
 #include "viewer/view/StatusChange.h"
 #include "viewer/view/TiffPage.h"
 #include "viewer/view/ViewGeometry.h"
@@ -37,6 +40,31 @@ std::unique_ptr<PageSet> MakePageSet(int kind, CVrViewerView& view) {
 }
 
 // ------------------------------------------------------------------ all kinds
+
+std::unique_ptr<InteractionTool> PageSet::MakeTool(int mode) {
+    std::unique_ptr<InteractionTool> tool;
+    if (mode == kModeImage) tool = std::make_unique<ImageSelectTool>(m_view);
+    else tool = std::make_unique<InteractionTool>(m_view);
+    return std::make_unique<PdfLinkTool>(m_view, mode, std::move(tool));
+}
+
+std::unique_ptr<InteractionTool> DviPages::MakeTool(int mode) {
+    std::unique_ptr<InteractionTool> tool;
+    switch (mode) {
+    case kModeView: tool = std::make_unique<BrowseTool>(m_view); break;
+    case kModeText: tool = std::make_unique<TextSelectTool>(m_view); break;
+    case kModeColumn: tool = std::make_unique<ColumnSelectTool>(m_view); break;
+    case kModeImage: tool = std::make_unique<ImageSelectTool>(m_view); break;
+    case kModeNote: tool = std::make_unique<NoteTool>(m_view); break;
+    default: tool = std::make_unique<InteractionTool>(m_view); break;
+    }
+    return std::make_unique<DviPageTool>(m_view, std::move(tool));
+}
+
+std::unique_ptr<InteractionTool> TiffPages::MakeTool(int mode) {
+    if (mode == kModeImage) return std::make_unique<ImageSelectTool>(m_view);
+    return std::make_unique<InteractionTool>(m_view);
+}
 
 const std::vector<std::vector<RECT>>& PageSet::HighlightRects() const {
     static const std::vector<std::vector<RECT>> none;

@@ -26,12 +26,14 @@
 #include "platform/gdi/DC.h"
 #include "viewer/document/DocumentView.h"
 #include "viewer/document/ViewerDvi.h"
+#include "viewer/res/ViewCommandIds.h"
 #include "viewer/res/ViewStrings.h"
 #include "viewer/view/PostScriptPage.h"
 #include "viewer/view/ViewState.h"
 
 class CDC;
 class CVrViewerView;
+class InteractionTool;
 class PageSurface;
 struct StatusChange;
 class ViewerDvi;
@@ -52,8 +54,12 @@ public:
     virtual bool UsesGhostscript() const { return false; }
     // The pointer over the page shows PDF links.
     virtual bool ShowsPdfLinkCursor() const { return false; }
-    // A click on the page follows a PDF link (and selects nothing).
-    virtual bool ClickFollowsPdfLink() const { return true; }
+    // The tool of an interaction mode (ViewCommandIds.h) on the kind's pages
+    // (InteractionTool.h): here a click follows a PDF link in every mode,
+    // and a drag in image mode marks a rectangle first.
+    virtual std::unique_ptr<InteractionTool> MakeTool(int mode);
+    // The mode's command is offered: view and image selection on every kind.
+    virtual bool OffersMode(int mode) const { return mode == kModeView || mode == kModeImage; }
     // The band's shown state is kept in the settings.
     virtual bool KeepsToolbarSetting() const { return true; }
 
@@ -148,7 +154,9 @@ class DviPages : public PageSet {
 public:
     using PageSet::PageSet;
     bool HasText() const override { return true; }
-    bool ClickFollowsPdfLink() const override { return false; }
+    // Every mode, each under the note icons (DviPageTool).
+    std::unique_ptr<InteractionTool> MakeTool(int mode) override;
+    bool OffersMode(int) const override { return true; }
     void SetStatus(ViewStatus& vs) override;
     void FindInitialViewTarget() override;
     void ForgetHighlights() override { m_highlights.page = -1; }
@@ -293,7 +301,8 @@ protected:
 class TiffPages : public ImagePages {
 public:
     using ImagePages::ImagePages;
-    bool ClickFollowsPdfLink() const override { return false; }
+    // Image selection; the other modes do nothing on the page.
+    std::unique_ptr<InteractionTool> MakeTool(int mode) override;
     void Print() override { PrintTiffDocument(); }
     void PrintTiffDocument();
     std::vector<std::pair<int, int>> ThumbnailSizes(int count) override;

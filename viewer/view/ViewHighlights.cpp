@@ -10,6 +10,7 @@
 #include "dvilib/VrDviSearch.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/view/GlassWnd.h"
+#include "viewer/view/InteractionTool.h"
 #include "viewer/view/PageSet.h"
 #include "viewer/view/PageSurface.h"
 #include "viewer/view/VrViewerView.h"
@@ -142,7 +143,7 @@ bool DviPages::OverlaysShown() const {
     const PageNotes& notes = v.Notes();
     const PageSearch& search = v.Search();
     const ViewSelection& sel = v.Selection();
-    return (notes.ShowingIcons() && notes.list.GetCount() > 0) || notes.dragging || !search.marks.empty() ||
+    return (notes.ShowingIcons() && notes.list.GetCount() > 0) || v.Pointer().Tool().DragOutline() || !search.marks.empty() ||
            !search.chars.empty() || sel.segment >= 0 || sel.image.active || HasHighlightWords(v.GetDocument());
 }
 

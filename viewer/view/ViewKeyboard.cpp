@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/ui/VirtualKeys.h"
+#include "viewer/view/InteractionTool.h"
 #include "viewer/view/ViewGeometry.h"
 #include "viewer/view/VrViewerView.h"
 
@@ -26,7 +27,7 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
     if (nChar != VK_SHIFT && nChar != VK_CONTROL) m_glass.HideMagnifierGlass();
     switch (nChar) {
     case VK_SHIFT:
-        if (!m_pointer.buttonDown) m_pointer.SetCursor(m_status.glassEnabled > 0 ? IDC_VIEW_GLASS : IDC_VIEW_PAGE);
+        if (!m_pointer.Dragging()) m_pointer.SetCursor(m_status.glassEnabled > 0 ? IDC_VIEW_GLASS : IDC_VIEW_PAGE);
         break;
     case VK_PRIOR:
         if (ctrl) {
@@ -83,15 +84,9 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
 }
 
 void CVrViewerView::OnKeyUp(UINT nChar, UINT, UINT) {
-    if (nChar != VK_SHIFT || m_pointer.buttonDown || !m_pages->HasText() || !m_pageSurface.drawer.IsWorking()) return;
+    if (nChar != VK_SHIFT || m_pointer.Dragging()) return;
     QWidget* w = GetWidget();
     if (!w) return;
     const QPoint p = w->mapFromGlobal(QCursor::pos());
-    RECT area;
-    GetPageAreaRect(&area);
-    if (p.x() < area.left || p.x() >= area.right || p.y() < area.top || p.y() >= area.bottom) return;
-    // The same page coordinates as the pointer handlers.
-    const CPoint pp = m_pointer.PagePoint(CPoint(p.x(), p.y()));
-    if (m_viewMode == kModeView && m_pageSurface.drawer.FindHyLink(pp.x, pp.y)) m_pointer.SetCursor(IDC_VIEW_LINK);
-    else m_pointer.UpdateCursor(CPoint(p.x(), p.y()));
+    m_pointer.CurrentTool()->ShiftReleased(CPoint(p.x(), p.y()));
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 #include "viewer/res/ViewStrings.h"
+#include "viewer/view/InteractionTool.h"
 #include "viewer/view/VrViewerView.h"
 
 namespace {
@@ -278,6 +279,52 @@ void ViewSelection::ContinueSelectionPrevPage() {
     }
 }
 
+bool ViewSelection::BeginText(int page, CPoint pagePoint, bool columnMode) {
+    engine.SetRange(-1, -1);
+    segment = -1;
+    pageCount = 0;
+    m_owner.Invalidate(TRUE);
+    column = columnMode;
+    if (!Open(page)) return false;
+    const CPoint sp = SelectPoint(pagePoint.x, pagePoint.y);
+    engine.BeginSelect(sp.x, sp.y);
+    start = engine.GetStartPos();
+    end = engine.GetEndPos();
+    segment = 0;
+    segmentText.assign(1, String8());
+    segmentRects.assign(1, {});
+    segmentZoom.assign(1, m_owner.m_status.DispMag * 0.0001);
+    firstPage = page;
+    anchorX = pagePoint.x;
+    anchorY = pagePoint.y;
+    return true;
+}
+
+void ViewSelection::ExtendText(CPoint pagePoint) {
+    const CPoint sp = SelectPoint(pagePoint.x, pagePoint.y);
+    engine.UpdateSelect(sp.x, sp.y);
+    start = engine.GetStartPos();
+    end = engine.GetEndPos();
+}
+
+void ViewSelection::BeginImageDrag(CPoint client) {
+    ClearImageSelection();
+    StartImageSelection(client.x, client.y, m_owner.m_status.page);
+    image.scrollX1 = image.scrollX2 = m_owner.m_status.scrollX;
+    image.scrollY1 = image.scrollY2 = m_owner.m_status.scrollY;
+}
+
+void ViewSelection::ExtendImageDrag(CPoint client) {
+    ExtendImageSelection(client.x, client.y);
+    FollowImageScroll();
+    image.active = 1;
+}
+
+void ViewSelection::FollowImageScroll() {
+    image.scrollX2 = m_owner.m_status.scrollX;
+    image.scrollY2 = m_owner.m_status.scrollY;
+}
+
 int ViewSelection::StartImageSelection(int x, int y, int page) {
     image.x1 = image.x2 = x;
     image.y1 = image.y2 = y;
@@ -349,12 +396,12 @@ void CVrViewerView::PaintOverlays(CDC& dc, const RECT& area, const ViewStatus& v
             dc.RestoreDC(saved);
         }
     }
-    if (m_notes.dragging) {
+    if (const RECT* outline = m_pointer.Tool().DragOutline()) {
         const int saved = dc.SaveDC();
         CPen pen(PS_DOT, 1, 0);
         dc.SelectObject(&pen);
         dc.SelectStockObject(NULL_BRUSH);
-        dc.Rectangle(&m_notes.dragOutline);
+        dc.Rectangle(outline);
         dc.RestoreDC(saved);
     }
     if (m_viewMode == kModeImage && m_sel.image.active && m_sel.image.page == m_status.page) {

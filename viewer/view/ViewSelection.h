@@ -55,6 +55,17 @@ public:
     void ClearText();
     // The clipboard text of the selection (UTF-8, "\n" line ends).
     CString ClipboardText();
+    // A text drag pressed at a page-bitmap point of page: the old selection
+    // goes and a new one begins there (column: a column selection); false
+    // when the page has nothing to select.
+    bool BeginText(int page, CPoint pagePoint, bool columnMode);
+    // The text drag reached a page-bitmap point.
+    void ExtendText(CPoint pagePoint);
+    // An image drag pressed or moved at a client point; the view scrolled
+    // under the drag.
+    void BeginImageDrag(CPoint client);
+    void ExtendImageDrag(CPoint client);
+    void FollowImageScroll();
     int StartImageSelection(int x, int y, int page);
     int ExtendImageSelection(int x, int y);
     void ClearImageSelection() { image = ImageSelection{}; }

@@ -99,6 +99,7 @@ void CVrViewerView::SetDocType(int type) {
     if (!UiDispatcher::IsUiThread()) return PostToUi([this, type] { SetDocType(type); });
     m_docType = type;
     m_pages = MakePageSet(type, *this);
+    m_pointer.ForgetTool();
     RequestCommandStates();
     // The program that opens web links (used by the link commands).
     m_links.browserPath = "xdg-open";
