@@ -9,7 +9,8 @@
 #include "viewer/view/VrViewerView.h"
 
 int PageNotes::NoteAtPoint(CPoint point) {
-    if (!m_owner.m_pages->HasText() || !showIcons) return -1;
+    // Notes live on the kinds that offer the note mode.
+    if (!m_owner.m_pages->OffersMode(kModeNote) || !showIcons) return -1;
     ViewStatus vs;
     m_owner.GetViewStatus(vs);
     list.ComputeIconRects(vs.page, vs.DispMag, vs.scrollX, vs.scrollY, vs.topOffset);
@@ -17,7 +18,7 @@ int PageNotes::NoteAtPoint(CPoint point) {
 }
 
 int PageNotes::AddNoteAt(CPoint point) {
-    if (!m_owner.m_pages->HasText() || !m_owner.CanShowPages()) return -1;
+    if (!m_owner.m_pages->OffersMode(kModeNote) || !m_owner.CanShowPages()) return -1;
     ViewStatus vs;
     m_owner.GetViewStatus(vs);
     if (vs.page < 0 || vs.page >= m_owner.m_pageCount || point.y < vs.topOffset) return -1;

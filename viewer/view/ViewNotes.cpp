@@ -29,10 +29,10 @@ void PageNotes::MapCommands() {
 
 void PageNotes::OnNote() {
     CVrViewerView& v = m_owner;
-    if (!v.m_pages->HasText()) return;
+    if (!v.m_pages->OffersMode(kModeNote)) return;
     // A selection of the mode left behind goes with it.
     v.OnEditCancel();
-    v.m_viewMode = 6;
+    v.m_viewMode = kModeNote;
     if (QWidget* w = v.GetWidget()) {
         const QPoint p = w->mapFromGlobal(QCursor::pos());
         v.Pointer().UpdateCursor(CPoint(p.x(), p.y()));
@@ -61,8 +61,8 @@ void PageNotes::OnShowNoteIcon() {
 }
 
 void PageNotes::OnUpdateNote(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(m_owner.m_pages->HasText() && m_owner.m_pageCount > 0);
-    pCmdUI->SetCheck(m_owner.m_viewMode == 6);
+    pCmdUI->Enable(m_owner.m_pages->OffersMode(kModeNote) && m_owner.m_pageCount > 0);
+    pCmdUI->SetCheck(m_owner.m_viewMode == kModeNote);
 }
 
 void PageNotes::OnUpdateNoteCommand(CCmdUI* pCmdUI) {

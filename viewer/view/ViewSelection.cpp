@@ -50,11 +50,11 @@ void ViewSelection::OnViewMode() {
 }
 
 void ViewSelection::OnTextSelect() {
-    if (m_owner.m_pages->HasText() && m_owner.m_viewMode != kModeText) m_owner.SwitchMode(kModeText);
+    if (m_owner.m_pages->OffersMode(kModeText) && m_owner.m_viewMode != kModeText) m_owner.SwitchMode(kModeText);
 }
 
 void ViewSelection::OnColumnSelect() {
-    if (m_owner.m_pages->HasText() && m_owner.m_viewMode != kModeColumn) m_owner.SwitchMode(kModeColumn);
+    if (m_owner.m_pages->OffersMode(kModeColumn) && m_owner.m_viewMode != kModeColumn) m_owner.SwitchMode(kModeColumn);
 }
 
 void ViewSelection::OnImageSelect() {
@@ -63,14 +63,14 @@ void ViewSelection::OnImageSelect() {
 
 void ViewSelection::OnUpdateViewMode(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_owner.m_viewMode == kModeView ? 2 : 0); }
 
-// The text modes work on DVI pages only.
+// The text modes work on the kinds that offer them (DVI pages).
 void ViewSelection::OnUpdateTextSelect(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(m_owner.m_pages->HasText());
+    pCmdUI->Enable(m_owner.m_pages->OffersMode(kModeText));
     pCmdUI->SetCheck(m_owner.m_viewMode == kModeText ? 2 : 0);
 }
 
 void ViewSelection::OnUpdateColumnSelect(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(m_owner.m_pages->HasText());
+    pCmdUI->Enable(m_owner.m_pages->OffersMode(kModeColumn));
     pCmdUI->SetCheck(m_owner.m_viewMode == kModeColumn ? 1 : 0);
 }
 
