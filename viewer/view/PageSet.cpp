@@ -77,6 +77,12 @@ void PageSet::PageCountChanged(int, int) {
 
 // --------------------------------------------------------------------- DVI
 
+std::optional<int> DviPages::ReaderPageCount() const {
+    const ViewerDvi* reader = m_view.Reader();
+    if (!reader || !reader->IsOpened()) return std::nullopt;
+    return reader->GetNPage();
+}
+
 void DviPages::SetStatus(ViewStatus& vs) {
     CVrViewerView& v = m_view;
     ViewerDvi* reader = v.Reader();

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,21 @@ public:
     // Pages drawn from the DVI reader: text, selection of text, search,
     // notes, the magnifier and DVI links.
     virtual bool HasText() const { return false; }
+    // Search finds text on the pages.
+    virtual bool SearchesText() const { return false; }
+    // The pages are set in fonts: Document Information lists them (and the
+    // pictures), and the preference sheet has the paper, magnifier and font
+    // pages.
+    virtual bool UsesFonts() const { return false; }
+    // The page is drawn by the view's page drawer into its page surface:
+    // copying and the marks over the page read it there.
+    virtual bool DrawsOnSurface() const { return false; }
+    // The pages can be shown: pages read from the document's DVI reader once
+    // it has a file open.
+    virtual bool PagesReady() const { return true; }
+    // The page count of the document's DVI reader, when the pages are read
+    // from it and it has a file open.
+    virtual std::optional<int> ReaderPageCount() const { return std::nullopt; }
     // Ghostscript renders the document (its depth is a saved setting).
     virtual bool UsesGhostscript() const { return false; }
     // The pointer over the page shows PDF links.
@@ -154,6 +170,11 @@ class DviPages : public PageSet {
 public:
     using PageSet::PageSet;
     bool HasText() const override { return true; }
+    bool SearchesText() const override { return true; }
+    bool UsesFonts() const override { return true; }
+    bool DrawsOnSurface() const override { return true; }
+    bool PagesReady() const override { return ReaderPageCount().has_value(); }
+    std::optional<int> ReaderPageCount() const override;
     // Every mode, each under the note icons (DviPageTool).
     std::unique_ptr<InteractionTool> MakeTool(int mode) override;
     bool OffersMode(int) const override { return true; }

@@ -68,7 +68,7 @@ void ViewPreferences::OnDocumentInformation() {
     DocumentInfoDlg dlg(&v);
     dlg.m_path = doc->GetAddress();
     dlg.m_name = doc->GetAddress();
-    if (v.m_pages->HasText()) {
+    if (v.m_pages->UsesFonts()) {
         VrDvi& reader = doc->GetReader();
         // Only a document whose reader has not yet reached the postamble is
         // incomplete (the document's active flag stays set for a loaded one).

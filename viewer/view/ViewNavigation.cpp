@@ -119,8 +119,7 @@ void CVrViewerView::OnGotoPageSlider() {
 void CVrViewerView::OnUpdateGotoPageSlider(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pageCount >= 2); }
 
 void CVrViewerView::OnUpdateIndicatorPosition(CCmdUI* pCmdUI) {
-    VrDvi* reader = Reader();
-    if (!GetDocument() || (m_pages->HasText() && (!reader || !reader->IsOpened()))) {
+    if (!GetDocument() || !m_pages->PagesReady()) {
         pCmdUI->Enable(FALSE);
         return;
     }
@@ -173,24 +172,20 @@ void CVrViewerView::OnGotoPageDialog() {
 }
 
 int CVrViewerView::EnableForDvi(CCmdUI* pCmdUI) {
-    if (!m_pages->HasText()) return 1;
-    CVrViewerDoc* doc = GetDocument();
-    if (!doc) return -1;
-    if (!doc->GetReader().IsOpened()) {
-        pCmdUI->Enable(FALSE);
-        return 0;
-    }
-    return 1;
+    if (m_pages->PagesReady()) return 1;
+    if (!GetDocument()) return -1;
+    pCmdUI->Enable(FALSE);
+    return 0;
 }
 
 // ---- the page and zoom boxes ----
 
 bool CVrViewerView::CanShowPages() {
-    if (!m_pages->HasText()) return true;
-    VrDvi* reader = Reader();
-    if (!reader || !reader->IsOpened()) return false;
-    m_pageCount = reader->GetNPage();
-    return true;
+    if (const std::optional<int> count = m_pages->ReaderPageCount()) {
+        m_pageCount = *count;
+        return true;
+    }
+    return m_pages->PagesReady();
 }
 
 void CVrViewerView::UpdateToolbarStatus() {

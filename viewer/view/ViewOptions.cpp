@@ -38,7 +38,7 @@ void ViewPreferences::OnViewerOptions() {
     if (!v.m_pages->HasOptions()) return;
     // The DVI sheet, or the sheet of an image kind: TIFF pages turn, PDF
     // pages have a Ghostscript depth.
-    const bool dvi = v.m_pages->HasText(), pdf = v.m_pages->UsesGhostscript();
+    const bool dvi = v.m_pages->UsesFonts(), pdf = v.m_pages->UsesGhostscript();
     auto* app = CVrViewerAppBase::Get();
     if (!app) return;
     ViewStatus vs;

@@ -86,7 +86,7 @@ int PageSearch::ShowHit(const VrDviSearch::Result& hit, CPoint& dialogPoint) {
 }
 
 void PageSearch::Run() {
-    if (!m_owner.m_pages->HasText()) {
+    if (!m_owner.m_pages->SearchesText()) {
         AfxShowMessageBox(&m_owner, AfxLoadString(IDS_VIEW_SEARCH_NOT_SUPPORTED), nullptr, MB_SYSTEMMODAL);
         return;
     }

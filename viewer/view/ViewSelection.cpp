@@ -147,7 +147,7 @@ void CVrViewerView::OnEditCopy() {
     if (right <= left || bottom <= top) return;
     const int w = right - left, h = bottom - top;
     std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0xFFFFFFFF);
-    if (m_pages->HasText()) {
+    if (m_pages->DrawsOnSurface()) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const COLORREF c = m_pageSurface.dc.GetPixel(left + x, top + y);
@@ -345,7 +345,7 @@ int ViewSelection::ExtendImageSelection(int x, int y) {
 
 void CVrViewerView::PaintOverlays(CDC& dc, const RECT& area, const ViewStatus& vs) {
     const int ox = -vs.scrollX, oy = vs.topOffset - vs.scrollY;
-    const bool dviPage = m_pages->HasText() && m_pageSurface.drawer.IsWorking();
+    const bool dviPage = m_pages->DrawsOnSurface() && m_pageSurface.drawer.IsWorking();
     CRect clip(area.left, vs.topOffset, area.right, area.bottom);
     if (dviPage && !m_search.marks.empty()) {
         const int saved = dc.SaveDC();

@@ -325,8 +325,7 @@ int CVrViewerView::SetWindow() {
             m_glass.wnd->CreateGlass(this);
         }
     }
-    ViewerDvi* reader = Reader();
-    if (m_pages->HasText() && reader && reader->IsOpened()) m_pageCount = reader->GetNPage();
+    if (const std::optional<int> count = m_pages->ReaderPageCount()) m_pageCount = *count;
     else SetDownloadPos(0);
     if (m_load.windowCreated) SetFocus();
     return 1;
