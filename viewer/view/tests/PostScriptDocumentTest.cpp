@@ -258,6 +258,62 @@ TEST_F(PostScriptDocument, PdfPagesShowAndAClickOnALinkMovesToItsPage) {
     EXPECT_EQ(Status().page, 1);
 }
 
+// The pointer on PDF pages: the links work in every mode, also at the end
+// of an image-mode drag, which marks its rectangle on the way; the text and
+// note modes are not offered.
+TEST_F(PostScriptDocument, PdfLinksWorkInEveryModeAndImageModeMarksARectangleOnTheWay) {
+    ASSERT_TRUE(doc->OnOpenDocument(Tex("links.pdf").c_str()));
+    WaitShown(3);
+    auto links = doc->GetPdfLinks();
+    ASSERT_EQ(links->size(), 3u);
+    QWidget* w = view->GetWidget();
+    auto move = [w](QPoint p, Qt::MouseButtons buttons) {
+        QMouseEvent e(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    auto at = [&](int link) {
+        const POINT p = LinkPoint((*links)[size_t(link)]);
+        return QPoint(p.x, p.y);
+    };
+    const QPoint plain(700, 500);
+
+    // View mode: the link cursor over a link, and a click follows it.
+    move(at(0), Qt::NoButton);
+    EXPECT_EQ(view->Pointer().cursorId, IDC_VIEW_LINK);
+    move(plain, Qt::NoButton);
+    EXPECT_EQ(view->Pointer().cursorId, UINT(IDC_ARROW));
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at(0));
+    Paint();
+    EXPECT_EQ(Status().page, 2);
+
+    // Text Select, Column Select and Note leave the mode as it is.
+    for (UINT id : {ID_TEXT_SELECT, ID_COLUMN_SELECT, ID_NOTE}) {
+        view->SendCommand(id);
+        EXPECT_EQ(view->GetViewMode(), int(kModeView)) << id;
+    }
+
+    // Image mode: the cross everywhere; a drag marks a rectangle, and one
+    // that ends on a link follows it as well.
+    view->SendCommand(ID_IMAGE_SELECT);
+    view->GotoPage(0);
+    Paint();
+    move(at(1), Qt::NoButton);
+    EXPECT_EQ(view->Pointer().cursorId, UINT(IDC_CROSS));
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(100, 450));
+    move(QPoint(300, 520), Qt::LeftButton);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(300, 520));
+    Paint();
+    EXPECT_TRUE(view->Selection().image.active);
+    EXPECT_EQ(view->Selection().image.x2, 300);
+    EXPECT_EQ(Status().page, 0);
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(100, 450));
+    move(at(1), Qt::LeftButton);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at(1));
+    Paint();
+    EXPECT_EQ(view->Selection().image.x2, at(1).x());
+    EXPECT_EQ(Status().page, 1);
+}
+
 // pdflatex writes the parentheses of an \href address escaped, inside an
 // object stream: a click on the link starts the browser program (a stand-in
 // on PATH that records its arguments) with the address whole.
