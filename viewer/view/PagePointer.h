@@ -1,6 +1,7 @@
-// PagePointer: the page view's pointer and keyboard state, the cursor it
-// picks for where the pointer is, and the scrolling of a drag that leaves
-// the window (timer 305).
+// PagePointer: the page view's pointer and keyboard state, the current
+// mode's interaction tool (InteractionTool.h) that takes the pointer's
+// events and picks the cursor, and the scrolling of a drag that leaves the
+// window (timer 305).
 #pragma once
 
 #include <memory>
