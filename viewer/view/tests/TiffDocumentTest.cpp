@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <tiffio.h>
 #include <vector>
 
 #include "platform/sys/Registry.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UiDispatcher.h"
 #include "viewer/app/VrViewerApp.h"
@@ -262,3 +264,57 @@ TEST_F(TiffDocument, EveryKindOfPageIsDrawnAtTheZoomAndScrolledOverItsZoomedSize
 }
 
 }  // namespace
+
+// The pointer on TIFF pages: view mode does nothing on the page, the text and
+// note modes are not offered, and an image-mode drag over the page's square
+// copies it, drawn either way.
+TEST_F(TiffDocument, ImageSelectionCopiesThePageAndTheTextModesAreNotOffered) {
+    ASSERT_TRUE(WriteOnePage(Dir() / "square.tif", Kind::Rgb));
+    ASSERT_TRUE(doc->OnOpenDocument((Dir() / "square.tif").c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return doc->WaitWorker(0); }));
+    ASSERT_TRUE(PumpUntil([&] { return view->IsInitialViewEstablished() != 0; }));
+    ASSERT_TRUE(view->SendCommand(ID_ZOOM_100));
+    Paint();
+    QWidget* w = view->GetWidget();
+    auto move = [w](QPoint p, Qt::MouseButtons buttons) {
+        QMouseEvent e(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    const ViewStatus vs = Status();
+    // The square's corners in the window.
+    const QPoint a(kZoomSquare.x - vs.scrollX, kZoomSquare.y - vs.scrollY + vs.topOffset);
+    const QPoint b = a + QPoint(kZoomSquare.side, kZoomSquare.side);
+
+    move((a + b) / 2, Qt::NoButton);
+    EXPECT_EQ(view->Pointer().cursorId, UINT(IDC_ARROW));
+    for (UINT id : {ID_TEXT_SELECT, ID_COLUMN_SELECT, ID_NOTE}) {
+        view->SendCommand(id);
+        EXPECT_EQ(view->GetViewMode(), int(kModeView)) << id;
+    }
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, (a + b) / 2);
+    EXPECT_FALSE(view->Selection().image.active);
+
+    view->SendCommand(ID_IMAGE_SELECT);
+    move((a + b) / 2, Qt::NoButton);
+    EXPECT_EQ(view->Pointer().cursorId, UINT(IDC_CROSS));
+    std::vector<uint32_t> copies[2];
+    const std::pair<QPoint, QPoint> drags[2] = {{a, b}, {b, a}};
+    for (int i = 0; i < 2; ++i) {
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, drags[i].first);
+        move((a + b) / 2, Qt::LeftButton);
+        move(drags[i].second, Qt::LeftButton);
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, drags[i].second);
+        ASSERT_TRUE(view->Selection().image.active);
+        view->SendCommand(ID_EDIT_COPY);
+        WindowSurface copy;
+        ASSERT_TRUE(AfxGetClipboardImage(copy));
+        EXPECT_EQ(copy.width, kZoomSquare.side);
+        EXPECT_EQ(copy.height, kZoomSquare.side);
+        EXPECT_EQ(std::count_if(copy.pixels.begin(), copy.pixels.end(),
+                                [](uint32_t p) { return (p & 0xFFFFFF) != 0xFF0000; }),
+                  0)
+            << "drag " << i;
+        copies[i] = copy.pixels;
+    }
+    EXPECT_EQ(copies[0], copies[1]);
+}
