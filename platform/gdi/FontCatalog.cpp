@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 
@@ -206,14 +207,19 @@ std::string FontCatalog::FaceNameToUtf8(std::string_view name) {
 }
 
 void FontCatalog::LoadConfiguration() {
+    // fontconfig reads the configuration once for every thread that asks
+    // while it is not read yet: a second caller waits for the first instead.
+    static std::once_flag once;
+    std::call_once(once, [] {
 #ifdef VELORAN_LSAN
-    // fontconfig loses a few bytes while it reads the system's configuration.
-    __lsan_disable();
-    FcInit();
-    __lsan_enable();
+        // fontconfig loses a few bytes while it reads the system's configuration.
+        __lsan_disable();
+        FcInit();
+        __lsan_enable();
 #else
-    FcInit();
+        FcInit();
 #endif
+    });
 }
 
 void FontCatalog::Load() {

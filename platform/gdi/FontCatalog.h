@@ -57,7 +57,8 @@ public:
     // Lists the installed faces, once; every lookup does so first.
     void Load();
     // Reads fontconfig's configuration of the system, which Qt's font
-    // database shares, unless it is read already.
+    // database shares, unless it is read already; a call while another
+    // thread reads it waits for that reading.
     static void LoadConfiguration();
 
 private:

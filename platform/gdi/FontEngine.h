@@ -127,8 +127,9 @@ void PrepareFaces();
 // Reads the system's font configuration on a thread of its own (once per
 // process), for a program to call before anything else reads it: fontconfig
 // reads it once for every thread that asks while it is not read yet, and Qt's
-// font database asks too. WaitForConfiguration waits for the thread to end.
-// Both are called from the program's main thread.
+// font database asks too (the catalog's own readers wait for the one reading).
+// WaitForConfiguration waits for the thread to end: a program calls it before
+// Qt's fonts are first used. Both are called from the program's main thread.
 void PrepareConfiguration();
 void WaitForConfiguration();
 

@@ -388,10 +388,10 @@ bool AfxInstallQtTranslations(UiLanguage lang) {
 }
 
 int AfxWinMain(int argc, char** argv) {
-    // Read while the display is opened, and before Qt's fonts want it.
+    // Read while the display is opened and the start goes on; the
+    // application waits for it before its first window (Qt's fonts want it).
     FontEngine::PrepareConfiguration();
     QApplication qapp(argc, argv);
-    FontEngine::WaitForConfiguration();
     // Qt hands the pieces of a gradient or translucent fill taller than 95
     // rows (a scroll bar's groove) to its global pool, one thread woken per
     // piece, and waits for them all: far dearer than the fill. The program

@@ -6,6 +6,7 @@
 CClientDC::CClientDC(CWnd* pWnd) : m_pWnd(pWnd) {
     if (!pWnd) return;
     WindowSurface& s = pWnd->GetSurface();
+    s.Allocate();
     kind_ = Kind::Surface;
     auto px = std::make_unique<PixelBuffer>();
     if (s.width > 0 && s.height > 0 && s.pixels.size() >= size_t(s.width) * size_t(s.height) &&

@@ -130,7 +130,9 @@ protected:
         QPainter p(this);
         if (!owner_) return;
         WindowSurface& s = owner_->m_surface;
-        if (s.width > 0 && s.height > 0) {
+        if (!s.Allocated()) {
+            p.fillRect(e->rect(), QColor::fromRgb(WindowSurface::kWhite));
+        } else if (s.width > 0 && s.height > 0) {
             QImage img(reinterpret_cast<const uchar*>(s.pixels.data()), s.width, s.height, s.width * 4,
                        QImage::Format_RGB32);
             const QRect r = e->rect() & img.rect();

@@ -104,9 +104,9 @@ int CVrViewerApp::LoadExternalResources(BOOL bLoad) {
     if (m_sharedBlock) published.Store(*m_sharedBlock);
 
     std::string kpathsea = std::string(m_kpathseaDir.c_str()) + kKPathSeaLibraryName;
+    // Its first lookup reads its configuration and file lists: a document
+    // starts that while its window is made (CVrViewerDoc::BeginLoad).
     m_kpathsea.LoadKPathSeaDLLInit(kpathsea.c_str(), nullptr);
-    // Its first lookup reads its file lists: done while the document's window is made.
-    m_kpathsea.PrepareLookups();
 
     // The library is found by its name; its resource path is the setting, or
     // (empty) the library's own. It loads with the first picture or

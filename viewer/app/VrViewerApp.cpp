@@ -116,6 +116,7 @@ BOOL CVrViewerApp::InitInstance() {
         else QApplication::restoreOverrideCursor();
     });
     if (!m_pendingMessage.IsEmpty()) {
+        FontEngine::WaitForConfiguration();
         AfxMessageBox(m_pendingMessage, MB_OK | MB_ICONEXCLAMATION);
         m_pendingMessage.Empty();
     }
@@ -173,6 +174,8 @@ BOOL CVrViewerApp::InitInstance() {
     }
 
     AddViewerTemplate();
+    // The font configuration read since the start: the windows' texts need it.
+    FontEngine::WaitForConfiguration();
     CMainFrame* pMainFrame = MakeMainFrame();
     if (!pMainFrame) return FALSE;
 

@@ -245,6 +245,8 @@ void CVrViewerDoc::BeginLoad(bool http) {
     ClearFetchedFiles();
     if (m_pApp) {
         m_dvi.SetKPathSea(&m_pApp->m_kpathsea);
+        // kpathsea's own start-up, beside the window's.
+        m_pApp->m_kpathsea.PrepareLookups();
         m_dvi.SetDviTTFMap(&m_pApp->m_ttfMap);
     }
     m_pView = nullptr;

@@ -62,6 +62,39 @@ TEST(WindowSurface, PaintLandsInSurfaceAndIsShownByTheWidget) {
     EXPECT_EQ(wnd.GetSurface().height, 20);
 }
 
+// A window nothing draws into holds no pixels, at any size, and shows
+// white; the first drawing makes them, white around what it drew, and a
+// later resize keeps them.
+TEST(WindowSurface, PixelsAreMadeByTheFirstDrawing) {
+    TestApp();
+    CWnd wnd;
+    ASSERT_TRUE(wnd.Create(nullptr, "blank", WS_VISIBLE, CRect(0, 0, 64, 48), nullptr, 0));
+    ASSERT_TRUE(PumpUntilQueuedRan());
+    wnd.Invalidate();
+    wnd.UpdateWindow();
+    wnd.MoveWindow(0, 0, 80, 60);
+    ASSERT_TRUE(PumpUntil([&] { return wnd.GetSurface().width == 80 && wnd.GetSurface().height == 60; }));
+    EXPECT_FALSE(wnd.GetSurface().Allocated());
+    const QImage blank = wnd.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(blank.size(), QSize(80, 60));
+    for (QPoint p : {QPoint(0, 0), QPoint(40, 30), QPoint(79, 59)}) EXPECT_EQ(blank.pixel(p), 0xFFFFFFFFu) << p.x();
+    {
+        CClientDC dc(&wnd);
+        dc.FillSolidRect(10, 10, 5, 5, RGB(0x10, 0x20, 0x30));
+    }
+    ASSERT_TRUE(wnd.GetSurface().Allocated());
+    EXPECT_EQ(wnd.GetSurface().pixels.size(), size_t(80 * 60));
+    EXPECT_EQ(wnd.GetSurface().Row(12)[12], 0xFF102030u);
+    EXPECT_EQ(wnd.GetSurface().Row(59)[79], 0xFFFFFFFFu);
+    wnd.MoveWindow(0, 0, 40, 30);
+    ASSERT_TRUE(PumpUntil([&] { return wnd.GetSurface().width == 40; }));
+    EXPECT_EQ(wnd.GetSurface().Row(12)[12], 0xFF102030u);
+    EXPECT_EQ(wnd.GetSurface().Row(29)[39], 0xFFFFFFFFu);
+    const QImage shown = wnd.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.pixel(12, 12), 0xFF102030u);
+    EXPECT_EQ(shown.pixel(30, 25), 0xFFFFFFFFu);
+}
+
 TEST(WindowSurface, InvalidateFromWorkerPaintsOnUiThread) {
     TestApp();
     struct Wnd : PaintWnd {
