@@ -654,7 +654,7 @@ bool CVrViewerDoc::TakeChunk(const unsigned char* chunk, int n, bool http) {
         }
         progress();
     } else if (type == kDocTiff) {
-        if (m_input.ScanDviStream(before, after - before, ProgressiveInput::kScanTiff)) {
+        if (m_input.ScanTiffStream(before, after - before)) {
             int pages = m_input.GetTiffPages();
             if (m_stage == 1) {
                 PostView("OnInitialUpdate", [](CDocumentView* v) { v->OnInitialUpdate(); });
