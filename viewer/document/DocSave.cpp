@@ -137,7 +137,7 @@ int CVrViewerDoc::RewriteDviWithNotes(const String8& target) {
 
 void CVrViewerDoc::OnFileSaveAs() {
     CDocumentView* view = HasView() ? m_pView : nullptr;
-    const int type = m_docType.load();
+    const int type = GetDocType();
     const CString caption = AfxLoadString(IDS_VIEWER_CAPTION);
     auto box = [&](const CString& text, UINT boxType) { Ask(text, caption, boxType); };
     const std::string folder = OwnFolder(m_servedInBrowser, m_localPath.c_str());
@@ -200,7 +200,7 @@ void CVrViewerDoc::OnFileSaveAs() {
     }
     // PostScript converted to PDF keeps its PostScript file beside the PDF.
     const String8 psSource = GetPsTempFileName();
-    const bool tiff = type == kDocTiff, ps = type == kDocPs && (m_psFlag == 1 || !psSource.IsNull());
+    const bool tiff = type == kDocTiff, ps = type == kDocPs && !psSource.IsNull();
     const char* ext = tiff ? "tif" : ps ? "ps" : "pdf";
     const CString filter = AfxLoadString(tiff ? IDS_SAVE_TIFF_FILTER : ps ? IDS_SAVE_PS_FILTER : IDS_SAVE_PDF_FILTER);
     std::string path;

@@ -32,6 +32,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/Wnd.h"
 #include "viewer/document/AddressParameters.h"
+#include "viewer/document/DocKind.h"
 #include "viewer/document/DocKinds.h"
 #include "viewer/document/PdfLinks.h"
 #include "viewer/document/FetchedFile.h"
@@ -44,6 +45,7 @@ class CFrameWnd;
 class CVrViewerAppBase;
 class CDocumentView;
 class GSJobFolder;
+class PostScriptKind;
 
 // Timers of the main window armed by documents.
 constexpr UINT ID_ACTIVE_DOCUMENT_CHECK = 122;
@@ -145,7 +147,8 @@ public:
 
     // State (read by the frames, the view and tests).
     ViewerDvi& GetReader() { return m_dvi; }
-    int GetDocType() const { return m_docType.load(); }
+    // The kind's code (DocKinds.h).
+    int GetDocType() const { return m_kind.load()->Code(); }
     int IsActive() const { return m_active.load(); }
     int IsServedInBrowser() const { return m_servedInBrowser; }
     int IsReloadable() const { return m_reloadable.load(); }
@@ -195,6 +198,11 @@ public:
 
 private:
     friend class ViewerDvi;
+    friend class DocKind;
+    friend class DviKind;
+    friend class TiffKind;
+    friend class PostScriptKind;
+    friend class PackedKind;
     void ClearFetchedFiles() {
         m_fetchedFiles.Clear();
         m_allFilesEmbedded = 0;
@@ -211,10 +219,13 @@ private:
     // Worker helpers.
     enum class Detect { Ok, Rejected, Ended };
     bool MakeTempFile();
+    // The kind factory: the first bytes of a run make the document's kind
+    // (DocTypeDetection.cpp).
     Detect DetectType(const unsigned char* b, int n, bool http);
-    // Stores a chunk and advances the progress; false when the run ends.
+    // Stores a chunk and hands it to the kind; false when the run ends.
     bool TakeChunk(const unsigned char* chunk, int n, bool http);
-    // End of data; 1 at the normal end, 0 when the run ended early.
+    // End of data, ended by the kind; 1 at the normal end, 0 when the run
+    // ended early.
     int EndOfData(bool http);
     int StopPath();
     // The end of a failed run: "\n" and text appended to the error text, the
@@ -234,7 +245,6 @@ private:
     void TellSideFileLimit();
     void CloseTempStream();
     bool ReaderCall(const std::function<void()>& fn);
-    int ReaderPages() const;
     // Fetches every side file still to be filled; false when stopped.
     bool FetchSideFiles(bool http);
     // Tells the view that a side file arrived.
@@ -257,7 +267,7 @@ private:
     std::string AskDownloadPath();
     // End of a PostScript or PDF document: conversion, links and page count.
     // 1 done, 0 failed (reported), -1 stopped.
-    int RunPostScriptJobs();
+    int RunPostScriptJobs(PostScriptKind& kind);
     void ReportPostScriptFailure(const std::string& text);
     // text with the temporary copy's name replaced by the person's file.
     std::string PersonsText(const std::string& text) const REQUIRES(m_nameLock);
@@ -275,7 +285,6 @@ private:
 
     int m_servedInBrowser = 0;
     int m_paramsParsed = 0;
-    int m_dviEncoding = 0;
     std::atomic<int> m_active{0};
     ViewerDvi m_dvi;
     CDocumentView* m_pView = nullptr;
@@ -301,13 +310,11 @@ private:
     std::string m_requestAddress;  // the web address as given, parameters and all
     String8 m_localPath;
     String8 m_windowName;
-    std::atomic<int> m_docType{kDocDvi};
+    // The document's kind, made anew by each run's first bytes; a DVI
+    // document before the first run.
+    std::atomic<std::shared_ptr<DocKind>> m_kind;
     std::atomic<int> m_reloadable{0};
-    int m_psFlag = 0;
-    int m_compressedPs = 0;
     std::atomic<int> m_psPageCount{0};
-    int m_downloadChoice = 0;
-    String8 m_downloadTarget;
     String8 m_psTempFileName GUARDED_BY(m_nameLock);
     sys::FileShareLock m_psTempLock;
     std::shared_ptr<const std::vector<LinkRecord>> m_pdfLinks GUARDED_BY(m_nameLock);
@@ -330,7 +337,6 @@ private:
     int64_t m_total = 0;
     std::atomic<int> m_received{0};
     int m_beyondTotal = 0;
-    int m_stage = 0;
     // What one run may put into the temporary folder (the setting
     // "Settings" "TempLimitMB", read when the run starts).
     uint64_t m_tempLimit = uint64_t(kDefaultTempLimitMb) << 20;
