@@ -2,10 +2,10 @@
 // data) does while it loads and when it is saved. The document makes one
 // when a run's first bytes tell the kind (DetectType, the only place that
 // chooses by kind); from then on the kind takes the run's chunks, counts its
-// pages and ends the load.
+// pages, ends the load and saves.
 //
-// Threads: the worker calls the loading members; Code is also called on the
-// UI thread.
+// Threads: the worker calls the loading members; SaveAs, Code and
+// ReaderFailed are also called on the UI thread.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +39,8 @@ public:
     virtual bool HasSideFiles() const { return false; }
     // The reader refused the document.
     virtual bool ReaderFailed() const { return false; }
+    // Save As: the person chooses where the document goes.
+    virtual void SaveAs() {}
 
 protected:
     // The view's first display of a kind that has no reader to open:

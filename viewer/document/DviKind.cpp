@@ -109,3 +109,7 @@ int DviKind::EndOfData(bool http, bool viewed) {
     d.PostView("SetDownloadPos 0", [](CDocumentView* v) { v->SetDownloadPos(0); });
     return 1;
 }
+
+void DviKind::SaveAs() {
+    m_doc.SaveDviAs();
+}

@@ -17,6 +17,7 @@ public:
     int EndOfData(bool http, bool viewed) override;
     bool HasSideFiles() const override { return true; }
     bool ReaderFailed() const override;
+    void SaveAs() override;
 
 private:
     // Opens the reader when it is not yet open and tells it the complete

@@ -3,6 +3,7 @@
 #include "viewer/document/DocKinds.h"
 #include "viewer/document/DocumentView.h"
 #include "viewer/document/VrViewerDoc.h"
+#include "viewer/res/DocStrings.h"
 
 int PostScriptKind::Code() const {
     return m_postScript.load() ? kDocPsRaw : kDocPs;
@@ -27,4 +28,16 @@ int PostScriptKind::EndOfData(bool http, bool viewed) {
         return 0;
     }
     return 1;
+}
+
+void PostScriptKind::SaveAs() {
+    // Nothing to save before the PostScript became a PDF.
+    if (IsPostScript()) return;
+    // PostScript converted to PDF keeps its PostScript file beside the PDF,
+    // and that is what is saved.
+    const String8 psSource = m_doc.GetPsTempFileName();
+    if (!psSource.IsNull())
+        m_doc.SaveCopyAs("ps", IDS_SAVE_PS_FILTER, psSource);
+    else
+        m_doc.SaveCopyAs("pdf", IDS_SAVE_PDF_FILTER, m_doc.GetTempFileName());
 }

@@ -1,6 +1,6 @@
 // A PostScript or PDF document, gzip-packed or not: shown once the data is
 // whole; PostScript is then converted to a PDF, whose links are read and
-// pages counted.
+// pages counted. Save As copies the PostScript, or the PDF.
 #pragma once
 
 #include <atomic>
@@ -16,6 +16,7 @@ public:
     bool Unpacks() const override { return m_packed; }
     int CountPages() const override;
     int EndOfData(bool http, bool viewed) override;
+    void SaveAs() override;
 
     // PostScript still to be converted to PDF.
     bool IsPostScript() const { return m_postScript.load(); }

@@ -3,6 +3,7 @@
 #include "viewer/document/DocKinds.h"
 #include "viewer/document/DocumentView.h"
 #include "viewer/document/VrViewerDoc.h"
+#include "viewer/res/DocStrings.h"
 
 int TiffKind::Code() const {
     return kDocTiff;
@@ -37,4 +38,8 @@ int TiffKind::EndOfData(bool http, bool viewed) {
         return m_doc.FailRun(http ? "Data Error!" : "Data Error!!!");
     }
     return 1;
+}
+
+void TiffKind::SaveAs() {
+    m_doc.SaveCopyAs("tif", IDS_SAVE_TIFF_FILTER, m_doc.GetTempFileName());
 }

@@ -1,5 +1,5 @@
 // A TIFF document: the stream scanner counts its pages as they complete and
-// keeps the temporary file a TIFF of complete pages.
+// keeps the temporary file a TIFF of complete pages; Save As copies it.
 #pragma once
 
 #include "viewer/document/DocKind.h"
@@ -13,4 +13,5 @@ public:
     int CountPages() const override;
     int FinishStream() override;
     int EndOfData(bool http, bool viewed) override;
+    void SaveAs() override;
 };

@@ -108,8 +108,15 @@ public:
     // beside it are renamed "<prefix><n><ext>"; with notes set the view's
     // notes replace the file's. 1 on success; 0 with m_saveError set.
     int WritePackedDocument(const String8& path, const String8& picturePrefix, int copyPictures, int notes = 0);
+    // Save As, the way the document's kind saves.
     void OnFileSaveAs();
     void OnFileOpen();
+    // Save As of a DVI document: written anew with its notes, its pictures
+    // beside it when the person asks.
+    void SaveDviAs();
+    // Save As of a document saved as it arrived: source copied where the
+    // person chooses (default extension and filter string given).
+    void SaveCopyAs(const char* ext, UINT filterId, const String8& source);
     // Why the last save failed.
     const std::string& GetSaveError() const { return m_saveError; }
     // The time stamped into saved files (tests fix it).
