@@ -37,6 +37,7 @@
 #include "viewer/document/PdfLinks.h"
 #include "viewer/document/FetchedFile.h"
 #include "viewer/document/ProgressiveInput.h"
+#include "viewer/document/PsConversionLimits.h"
 #include "viewer/document/ViewerDvi.h"
 #include "viewer/res/DocCommandIds.h"
 #include "viewer/res/DocStrings.h"
@@ -121,6 +122,9 @@ public:
     const std::string& GetSaveError() const { return m_saveError; }
     // The time stamped into saved files (tests fix it).
     std::function<std::time_t()> m_saveClock = [] { return std::time(nullptr); };
+    // The time limits of a PostScript document's conversion (tests shorten
+    // them before a load).
+    PsConversionLimits m_psLimits;
 
     // Worker bodies; 1 when they ran to their end, 0 when they stopped early.
     int GetHttpData();

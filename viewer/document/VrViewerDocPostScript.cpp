@@ -89,7 +89,7 @@ int CVrViewerDoc::RunPostScriptJobs(PostScriptKind& kind) {
         };
         std::string why;
         const PsJobResult r = ConvertPostScriptToPdf(GetTempFileName().c_str(), pdf.path.c_str(), &m_stopRequested,
-                                                     &why, pageFolder.get(), converted);
+                                                     &why, pageFolder.get(), converted, m_psLimits);
         if (r != PsJobResult::Done && r != PsJobResult::Cut) {
             ::unlink(pdf.path.c_str());
             if (r == PsJobResult::Stopped) {
