@@ -4,8 +4,8 @@
 // chooses by kind); from then on the kind takes the run's chunks, counts its
 // pages, ends the load and saves.
 //
-// Threads: the worker calls the loading members; SaveAs, Code and
-// ReaderFailed are also called on the UI thread.
+// Threads: the worker calls the loading members; SaveAs and Code are called
+// on the UI thread too.
 #pragma once
 
 #include <cstdint>
