@@ -34,8 +34,6 @@ constexpr int kFlowMs = 4;
 // The output pipe's size asked for (the system's limit for a user by default).
 constexpr int kPipeBytes = 1 << 20;
 constexpr size_t kFeedChunk = 4096;
-// How long a streamed job may take to finish after its input was ended.
-constexpr int kStopGraceMs = 5000;
 
 // Process-wide: the jobs started in the run, and the program every job runs
 // (set once by the application).
@@ -137,13 +135,14 @@ GSChildJob::Result GSChildJob::RunFile(GS* gs, const std::vector<String8>& args,
 }
 
 GSChildJob::Result GSChildJob::StreamFile(GS* gs, const std::vector<String8>& args, const char* file,
-                                          GS::PageOutputter* out, int timeoutMs) {
-    return Run(gs, args, {}, file ? file : "", true, out, timeoutMs);
+                                          GS::PageOutputter* out, int timeoutMs, int stopGraceMs) {
+    return Run(gs, args, {}, file ? file : "", true, out, timeoutMs, stopGraceMs);
 }
 
 GSChildJob::Result GSChildJob::Run(GS* gs, const std::vector<String8>& args, std::string_view input,
-                                   const char* file, bool stream, GS::PageOutputter* out, int timeoutMs) {
-    GSJob job(gs, args, input, file, stream, out, timeoutMs);
+                                   const char* file, bool stream, GS::PageOutputter* out, int timeoutMs,
+                                   int stopGraceMs) {
+    GSJob job(gs, args, input, file, stream, out, timeoutMs, stopGraceMs);
     while (!job.Step(kPollMs)) {
     }
     return job.Result();
@@ -158,8 +157,8 @@ void GSJob::Fail(const std::string& why) {
 }
 
 GSJob::GSJob(GS* gs, const std::vector<String8>& args, std::string_view input, const char* file, bool stream,
-             GS::PageOutputter* out, int timeoutMs)
-    : m_gs(gs), m_out(out) {
+             GS::PageOutputter* out, int timeoutMs, int stopGraceMs)
+    : m_gs(gs), m_out(out), m_stopGraceMs(stopGraceMs) {
     if (sys::TerminationRequested()) {
         m_result.end = GSChildJob::End::Stopped;
         m_ended = true;
@@ -248,7 +247,7 @@ bool GSJob::Stop(GSChildJob::End end) {
     m_inOpen = false;
     m_stopping = true;
     m_stoppedAs = end;
-    m_deadline = std::min(m_deadline, Clock::now() + std::chrono::milliseconds(kStopGraceMs));
+    m_deadline = std::min(m_deadline, Clock::now() + std::chrono::milliseconds(m_stopGraceMs));
     return false;
 }
 

@@ -49,6 +49,10 @@ struct GSChildJob {
         std::string text; // Ghostscript's messages (the first 64 KiB), or why it did not start
     };
 
+    // How long a streamed job may take to finish after a stop ended its
+    // input, unless the caller says.
+    static constexpr int kStopGraceMs = 5000;
+
     // The program run; a name is searched on PATH.
     static void SetProgram(const std::string& program);
     // How many child processes the process has started so far.
@@ -67,13 +71,13 @@ struct GSChildJob {
     // The same with the PostScript file fed to the child's input in pieces.
     // A stop (IsDone or a termination signal) ends the input, so that the
     // job finishes what it has read (a converter closes its output); a job
-    // still running a few seconds later is ended.
+    // still running stopGraceMs later is ended.
     static Result StreamFile(GS* gs, const std::vector<String8>& args, const char* file, GS::PageOutputter* out,
-                             int timeoutMs);
+                             int timeoutMs, int stopGraceMs = kStopGraceMs);
 
 private:
     static Result Run(GS* gs, const std::vector<String8>& args, std::string_view input, const char* file,
-                      bool stream, GS::PageOutputter* out, int timeoutMs);
+                      bool stream, GS::PageOutputter* out, int timeoutMs, int stopGraceMs = kStopGraceMs);
 };
 
 // GSJob: one Ghostscript child job that the caller advances. It is started
@@ -86,9 +90,9 @@ class GSJob {
 public:
     // The job of GSChildJob::Run (file null: input is the PostScript),
     // RunFile (file given) or StreamFile (stream true). A job that cannot
-    // start has ended, Failed.
+    // start has ended, Failed. A stop gives the job stopGraceMs to finish.
     GSJob(GS* gs, const std::vector<String8>& args, std::string_view input, const char* file, bool stream,
-          GS::PageOutputter* out, int timeoutMs);
+          GS::PageOutputter* out, int timeoutMs, int stopGraceMs = GSChildJob::kStopGraceMs);
     ~GSJob();
     GSJob(const GSJob&) = delete;
     GSJob& operator=(const GSJob&) = delete;
@@ -121,6 +125,7 @@ private:
     std::ifstream m_streamed;
     std::string m_line;
     Clock::time_point m_deadline;
+    int m_stopGraceMs;
     bool m_outOpen = false, m_errOpen = false, m_inOpen = false;
     std::string m_pending;  // read from the file, not yet taken by the child
     size_t m_pendingAt = 0;

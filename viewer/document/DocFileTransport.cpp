@@ -95,7 +95,6 @@ int CVrViewerDoc::GetFileData() {
     m_received = 0;
     m_total = 0;
     m_beyondTotal = 0;
-    m_stage = 0;
     // Without waiting: a FIFO or device is refused below instead of blocking.
     int fd = ::open(m_localPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -124,6 +123,8 @@ int CVrViewerDoc::GetFileData() {
     }
     std::unique_ptr<unsigned char[]> buf(new unsigned char[docfetch::kChunkSize]);
     int64_t received = 0;
+    // The first chunk makes the document's kind.
+    bool kindKnown = false;
     while (received < m_total) {
         if (m_stopRequested.load()) return StopPath();
         ssize_t n = ReadFull(fd, buf.get(), docfetch::kChunkSize);
@@ -135,16 +136,16 @@ int CVrViewerDoc::GetFileData() {
         if (n == 0) break;
         received += n;
         m_received = int(received);
-        if (m_stage == 0) {
+        if (!kindKnown) {
             Detect d = DetectType(buf.get(), int(n), false);
             if (d == Detect::Ended) return StopPath();
             if (d == Detect::Rejected) {
                 CloseTempStream();
                 return 0;
             }
-            int type = m_docType.load();
+            const int type = GetDocType();
             PostView("SetDocType " + std::to_string(type), [type](CDocumentView* v) { v->SetDocType(type); });
-            m_stage = 1;
+            kindKnown = true;
         }
         if (!TakeChunk(buf.get(), int(n), false)) return m_stopRequested.load() ? StopPath() : 0;
     }

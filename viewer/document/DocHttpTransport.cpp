@@ -79,7 +79,6 @@ int CVrViewerDoc::GetHttpData() {
     m_received = 0;
     m_total = 0;
     m_beyondTotal = 0;
-    m_stage = 0;
     if (!MakeTempFile()) return 0;
     UiDispatcher::Post([] {
         if (CWnd* main = AfxGetMainWnd()) main->SetTimer(ID_EMPTY_DOCUMENT_CHECK, 5000);
@@ -125,6 +124,8 @@ int CVrViewerDoc::GetHttpData() {
 
     std::unique_ptr<unsigned char[]> buf(new unsigned char[docfetch::kChunkSize]);
     int64_t received = 0;
+    // The first chunk makes the document's kind.
+    bool kindKnown = false;
     for (;;) {
         if (m_stopRequested.load()) return StopPath();
         DWORD n = 0;
@@ -150,7 +151,7 @@ int CVrViewerDoc::GetHttpData() {
         received += n;
         m_received = int(received);
         if (received >= m_total) m_beyondTotal = 1;
-        if (m_stage == 0) {
+        if (!kindKnown) {
             Detect d = DetectType(buf.get(), int(n), true);
             if (d == Detect::Ended) return StopPath();
             if (d == Detect::Rejected) {
@@ -158,9 +159,9 @@ int CVrViewerDoc::GetHttpData() {
                 CloseTempStream();
                 return 0;
             }
-            int type = m_docType.load();
+            const int type = GetDocType();
             PostView("SetDocType " + std::to_string(type), [type](CDocumentView* v) { v->SetDocType(type); });
-            m_stage = 1;
+            kindKnown = true;
         }
         if (!TakeChunk(buf.get(), int(n), true)) {
             if (m_stopRequested.load()) return StopPath();

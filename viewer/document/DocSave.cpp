@@ -135,55 +135,58 @@ int CVrViewerDoc::RewriteDviWithNotes(const String8& target) {
     return 1;
 }
 
-void CVrViewerDoc::OnFileSaveAs() {
+void CVrViewerDoc::OnFileSaveAs() { m_kind.load()->SaveAs(); }
+
+void CVrViewerDoc::SaveDviAs() {
     CDocumentView* view = HasView() ? m_pView : nullptr;
-    const int type = m_docType.load();
     const CString caption = AfxLoadString(IDS_VIEWER_CAPTION);
     auto box = [&](const CString& text, UINT boxType) { Ask(text, caption, boxType); };
     const std::string folder = OwnFolder(m_servedInBrowser, m_localPath.c_str());
-    if (type == kDocDvi) {
-        if (m_dvi.GetMode() == ModeScanning || m_dvi.GetNPage() == 0) {
-            box(AfxLoadString(IDS_PICTURES_NOT_RETRIEVED), MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
-            return;
-        }
-        if (m_dvi.GetMode() == ModeInvalid) {
-            box(AfxLoadString(IDS_SAVE_INVALID_DVI), MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
-            return;
-        }
-        if (!AreFetchedFilesComplete())
-            box(AfxLoadString(IDS_PICTURES_NOT_RETRIEVED_SAVE), MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
-        std::string path;
-        int copyPictures = 0;
-        const std::string title = StemOf(m_servedInBrowser ? m_urlFileName : m_fileTitle);
-        if (!AskDviSavePath(title, folder, path, copyPictures)) return;
-        // The document's own file is written too: the new file replaces it
-        // whole, and the reader goes on with its own copy of the old one.
-        const bool own = SamePath(path, m_servedInBrowser ? std::string() : std::string(m_localPath.c_str()));
-        WaitCursor wait;
-        dvicopy::RemoveStaleTemporaries();
-        if (view) view->CloseNoteWindow();
-        // The notes the view shows, whatever earlier saves wrote: the reader's
-        // copy keeps the notes the document was opened with.
-        const int notes = view ? 1 : 0;
-        if (!WritePackedDocument(path.c_str(), (StemOf(path) + "-pic-").c_str(), copyPictures, notes)) {
-            CString text("Can not save at file.");
-            if (!m_saveError.empty()) text += ("\n" + m_saveError).c_str();
-            Ask(text, nullptr, MB_ICONERROR);
-            return;
-        }
-        if (notes && view) view->GetNotes().changed = 0;
-        if (own) {
-            // The file now holds what the document shows: no reload for it.
-            SetModifiedFlag(FALSE);
-            struct stat st;
-            if (::stat(m_localPath.c_str(), &st) == 0) {
-                m_fileTimeNs = std::max<int64_t>(1, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
-                m_fileSize = int64_t(st.st_size);
-            }
-        }
+    if (m_dvi.GetMode() == ModeScanning || m_dvi.GetNPage() == 0) {
+        box(AfxLoadString(IDS_PICTURES_NOT_RETRIEVED), MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
         return;
     }
-    if (type != kDocTiff && type != kDocPs) return;
+    if (m_dvi.GetMode() == ModeInvalid) {
+        box(AfxLoadString(IDS_SAVE_INVALID_DVI), MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (!AreFetchedFilesComplete())
+        box(AfxLoadString(IDS_PICTURES_NOT_RETRIEVED_SAVE), MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
+    std::string path;
+    int copyPictures = 0;
+    const std::string title = StemOf(m_servedInBrowser ? m_urlFileName : m_fileTitle);
+    if (!AskDviSavePath(title, folder, path, copyPictures)) return;
+    // The document's own file is written too: the new file replaces it
+    // whole, and the reader goes on with its own copy of the old one.
+    const bool own = SamePath(path, m_servedInBrowser ? std::string() : std::string(m_localPath.c_str()));
+    WaitCursor wait;
+    dvicopy::RemoveStaleTemporaries();
+    if (view) view->CloseNoteWindow();
+    // The notes the view shows, whatever earlier saves wrote: the reader's
+    // copy keeps the notes the document was opened with.
+    const int notes = view ? 1 : 0;
+    if (!WritePackedDocument(path.c_str(), (StemOf(path) + "-pic-").c_str(), copyPictures, notes)) {
+        CString text("Can not save at file.");
+        if (!m_saveError.empty()) text += ("\n" + m_saveError).c_str();
+        Ask(text, nullptr, MB_ICONERROR);
+        return;
+    }
+    if (notes && view) view->GetNotes().changed = 0;
+    if (own) {
+        // The file now holds what the document shows: no reload for it.
+        SetModifiedFlag(FALSE);
+        struct stat st;
+        if (::stat(m_localPath.c_str(), &st) == 0) {
+            m_fileTimeNs = std::max<int64_t>(1, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+            m_fileSize = int64_t(st.st_size);
+        }
+    }
+}
+
+void CVrViewerDoc::SaveCopyAs(const char* ext, UINT filterId, const String8& source) {
+    const CString caption = AfxLoadString(IDS_VIEWER_CAPTION);
+    auto box = [&](const CString& text, UINT boxType) { Ask(text, caption, boxType); };
+    const std::string folder = OwnFolder(m_servedInBrowser, m_localPath.c_str());
     if (IsWorkerRunning()) {
         box(AfxLoadString(IDS_SAVE_STILL_ARRIVING), MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
         return;
@@ -198,22 +201,14 @@ void CVrViewerDoc::OnFileSaveAs() {
     } else {
         title = StemOf(m_fileTitle);
     }
-    // PostScript converted to PDF keeps its PostScript file beside the PDF.
-    const String8 psSource = GetPsTempFileName();
-    const bool tiff = type == kDocTiff, ps = type == kDocPs && (m_psFlag == 1 || !psSource.IsNull());
-    const char* ext = tiff ? "tif" : ps ? "ps" : "pdf";
-    const CString filter = AfxLoadString(tiff ? IDS_SAVE_TIFF_FILTER : ps ? IDS_SAVE_PS_FILTER : IDS_SAVE_PDF_FILTER);
     std::string path;
-    if (!AskCopySavePath(ext, filter, title, folder, path)) return;
-    // A PostScript document keeps its PostScript; the temporary file may
-    // hold the PDF made of it.
-    const std::string source = ps && !psSource.IsNull() ? psSource.c_str() : GetTempFileName().c_str();
-    if (SamePath(source, path)) return;
+    if (!AskCopySavePath(ext, AfxLoadString(filterId), title, folder, path)) return;
+    if (SamePath(source.c_str(), path)) return;
     std::string error;
     int err = 0;
     WaitCursor wait;
     dvicopy::RemoveStaleTemporaries();
-    if (dvicopy::CopyReplacing(source, path, error, &err)) return;
+    if (dvicopy::CopyReplacing(source.c_str(), path, error, &err)) return;
     CString text;
     const bool denied = err == EACCES || err == EPERM || err == EROFS;
     text.Format(AfxLoadString(denied ? IDS_SAVE_ATTRIBUTE_ERROR : IDS_SAVE_UNKNOWN_ERROR).c_str(), err);

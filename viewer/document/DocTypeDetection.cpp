@@ -1,5 +1,6 @@
-// The document's type, decided from the first bytes that arrive; for gzip
-// data of the web, the question whether to download it and where.
+// The kind factory: the document's kind, decided from the first bytes that
+// arrive, made here and nowhere else; for gzip data of the web, the question
+// whether to download it and where.
 #include "viewer/document/VrViewerDoc.h"
 
 #include <algorithm>
@@ -9,6 +10,10 @@
 #include "platform/sys/TempFiles.h"
 #include "platform/ui/StringTable.h"
 #include "viewer/document/DocFetch.h"
+#include "viewer/document/DviKind.h"
+#include "viewer/document/PackedKind.h"
+#include "viewer/document/PostScriptKind.h"
+#include "viewer/document/TiffKind.h"
 #include "viewer/res/DocStrings.h"
 #include "viewer/document/DocumentView.h"
 
@@ -31,35 +36,30 @@ CVrViewerDoc::Detect CVrViewerDoc::DetectType(const unsigned char* chunk, int n,
     std::memcpy(b, chunk, size_t(std::min(n, 4)));
     auto starts = [&](const char* t) { return std::memcmp(b, t, std::strlen(t)) == 0; };
     if (starts("II") || starts("MM")) {
-        m_docType = kDocTiff;
+        m_kind = std::make_shared<TiffKind>(*this);
         m_input.ResetTiffScan();
         return Detect::Ok;
     }
     if (starts("%!PS") || starts("%!\r\n") || starts("%%Te") || starts("%PDF")) {
-        m_psFlag = starts("%PDF") ? 0 : 1;
-        m_docType = m_psFlag ? kDocPsRaw : kDocPs;
-        m_compressedPs = 0;
+        m_kind = std::make_shared<PostScriptKind>(*this, !starts("%PDF"), false);
         m_psPageCount = 0;
-        m_downloadChoice = -1;
         return Detect::Ok;
     }
     if (b[0] == 0xF7 && (b[1] == 2 || b[1] == 3)) {
-        m_docType = kDocDvi;
-        m_dviEncoding = 0;
+        m_kind = std::make_shared<DviKind>(*this, false);
         m_reloadable = http ? 0 : 1;
         m_input.ResetDviScan();
         return Detect::Ok;
     }
     if (b[0] == 0x1F && b[1] == 0x8B && b[2] == 0x08) {
-        m_docType = kDocGzip;
-        m_compressedPs = 1;
+        // Packed data until its name tells more.
+        const auto packed = std::make_shared<PackedKind>(*this);
+        m_kind = packed;
         m_psPageCount = 0;
-        m_downloadChoice = 0;
         PostView("SetStatusText Flushing...", [](CDocumentView* v) { v->SetStatusText("Flushing..."); });
         std::string name = http ? m_urlFileName : m_fileTitle;
         if (NameHas(name, {".ps", ".PS", ".Ps"})) {
-            m_docType = kDocPsRaw;
-            m_psFlag = 1;
+            m_kind = std::make_shared<PostScriptKind>(*this, true, true);
             m_input.InitInflate();
             return Detect::Ok;
         }
@@ -75,12 +75,10 @@ CVrViewerDoc::Detect CVrViewerDoc::DetectType(const unsigned char* chunk, int n,
             int answer = Ask(AfxLoadString(IDS_ASK_DOWNLOAD), docfetch::kCaption,
                              MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL);
             if (answer == IDYES) {
-                m_downloadChoice = 1;
                 PostView("SetStatusText Flushing...", [](CDocumentView* v) { v->SetStatusText("Flushing..."); });
                 const std::string target = AskDownloadPath();
                 if (!target.empty()) {
-                    m_downloadTarget = target.c_str();
-                    m_downloadChoice = 2;
+                    packed->SetDownloadTarget(target.c_str());
                     PostView("SetStatusText Downloading...",
                              [](CDocumentView* v) { v->SetStatusText("Downloading..."); });
                     return Detect::Ok;
@@ -90,8 +88,7 @@ CVrViewerDoc::Detect CVrViewerDoc::DetectType(const unsigned char* chunk, int n,
             ShowBox(AfxLoadString(IDS_PRESS_BACK), docfetch::kCaption, MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
             return Detect::Rejected;
         }
-        m_docType = kDocDvi;
-        m_dviEncoding = 1;
+        m_kind = std::make_shared<DviKind>(*this, true);
         m_reloadable = http ? 0 : 1;
         m_input.ResetDviScan();
         m_input.InitInflate();

@@ -5,15 +5,17 @@
 //    calls, so a header split over any number of chunks parses as if whole.
 //  - InitInflate / StoreCompressedChunk / FinishInflate: a raw inflate stream
 //    (window bits -15) that writes the unpacked bytes to the temporary stream.
-//  - ScanDviStream: reads only the bytes a chunk added and tells whether pages
-//    were completed; DVI mode walks the opcodes, TIFF mode follows the image
-//    file directories and keeps the file a TIFF that links complete pages only.
+//  - ScanDviStream / ScanTiffStream: read only the bytes a chunk added and
+//    tell whether pages were completed; the DVI scan walks the opcodes, the
+//    TIFF scan follows the image file directories and keeps the file a TIFF
+//    that links complete pages only.
 //
 // One object per document. Everything runs on the fetch thread, except
 // WriteArrivedCopy, which any thread may call. The fetch thread's calls:
 //   type known:  ResetDviScan() or ResetTiffScan(); InitInflate() for gzip data
 //   each chunk:  StoreCompressedChunk(chunk, n, temp), or write the chunk; flush;
-//                ScanDviStream(length before, bytes added, mode);
+//                ScanDviStream(length before, bytes added, kScanDvi) or
+//                ScanTiffStream(length before, bytes added);
 //                DVI: AnnounceDviPages(reader, 0) when pages were reported
 //   end of data: FinishInflate(temp); FinishTiffStream(); AnnounceDviPages(reader, 1)
 //   a run stops: EndInflate()
@@ -104,6 +106,8 @@ public:
     // file, so that the caller's test of IsValidDvi after a report sees it.
     // Returns 0 otherwise, also when the file cannot be opened.
     int ScanDviStream(int64_t start, int64_t count, int mode);
+    // The same in TIFF mode.
+    int ScanTiffStream(int64_t start, int64_t count) { return ScanDviStream(start, count, kScanTiff); }
 
     int GetDviPages() const { return m_dviPages; }
     int IsValidDvi() const { return m_validDvi; }

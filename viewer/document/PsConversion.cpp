@@ -36,8 +36,10 @@ std::string PageFile(const std::string& folder, int page) { return folder + "/p"
 // that takes longer than the limit ends the job.
 class ConversionOutputter : public PsInfoOutputter {
 public:
-    ConversionOutputter(const std::atomic<int>* stop, std::string folder, const PsPagesConverted& converted)
-        : PsInfoOutputter(stop), m_folder(std::move(folder)), m_converted(converted) {}
+    ConversionOutputter(const std::atomic<int>* stop, std::string folder, const PsPagesConverted& converted,
+                        int pageTimeLimitMs)
+        : PsInfoOutputter(stop), m_folder(std::move(folder)), m_converted(converted),
+          m_pageTimeLimit(pageTimeLimitMs) {}
 
     void OnText(GS* gs, const char* text, int length) override {
         PsInfoOutputter::OnText(gs, text, length);
@@ -47,7 +49,7 @@ public:
     int IsDone(GS*) override {
         if (Stopped()) return 1;
         Scan(false);
-        if (!m_cut && Clock::now() - m_pageStart > std::chrono::milliseconds(kPsConversionPageTimeLimitMs))
+        if (!m_cut && Clock::now() - m_pageStart > m_pageTimeLimit)
             m_cut = true;
         return m_cut ? 1 : 0;
     }
@@ -77,6 +79,7 @@ private:
     using Clock = std::chrono::steady_clock;
     std::string m_folder;
     const PsPagesConverted& m_converted;
+    const std::chrono::milliseconds m_pageTimeLimit;
     Clock::time_point m_pageStart = Clock::now();
 };
 
@@ -183,7 +186,9 @@ std::vector<String8> PageCountJobArgs(const char* libPath) {
 
 PsJobResult ConvertPostScriptToPdf(const char* psFile, const char* pdfFile, const std::atomic<int>* stop,
                                    std::string* error, const GSJobFolder* pageFolder,
-                                   const PsPagesConverted& converted) {
+                                   const PsPagesConverted& converted, const PsConversionLimits& limits) {
+    const int pageTimeLimitMs = limits.pageMs;
+    const int stopGraceMs = limits.stopGraceMs.value_or(GSChildJob::kStopGraceMs);
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return PsJobResult::Failed;
@@ -200,10 +205,10 @@ PsJobResult ConvertPostScriptToPdf(const char* psFile, const char* pdfFile, cons
     pattern += "/p%d.pdf";
     // PostScript is a program that may never end: it runs in a child
     // process, fed in pieces, and a stop ends its input there.
-    ConversionOutputter out(stop, folder.Path(), converted);
+    ConversionOutputter out(stop, folder.Path(), converted, pageTimeLimitMs);
     const auto started = std::chrono::steady_clock::now();
     const GSChildJob::Result r =
-        GSChildJob::StreamFile(GetGS(), PdfWriteJobArgs(pattern.c_str()), psFile, &out, INT_MAX);
+        GSChildJob::StreamFile(GetGS(), PdfWriteJobArgs(pattern.c_str()), psFile, &out, INT_MAX, stopGraceMs);
     const auto took = std::chrono::steady_clock::now() - started;
     if (out.Stopped() || r.end == GSChildJob::End::Stopped) return PsJobResult::Stopped;
     const bool ranToItsEnd = !out.m_cut && r.end == GSChildJob::End::Done;
@@ -213,7 +218,7 @@ PsJobResult ConvertPostScriptToPdf(const char* psFile, const char* pdfFile, cons
     std::string why;
     if (out.m_cut) {
         CString text;
-        text.Format(AfxLoadString(IDS_PS_CONVERSION_PAGE_CUT), pages + 1, kPsConversionPageTimeLimitMs / 1000);
+        text.Format(AfxLoadString(IDS_PS_CONVERSION_PAGE_CUT), pages + 1, (pageTimeLimitMs + 999) / 1000);
         why = text.c_str();
     } else if (r.end != GSChildJob::End::Done) {
         why = "Ghostscript could not convert page " + page + " of the PostScript document.\n" + Messages(out, r);
@@ -228,9 +233,9 @@ PsJobResult ConvertPostScriptToPdf(const char* psFile, const char* pdfFile, cons
     if (why.empty() && FileHas(psFile, "pdfmark")) {
         StoppableOutputter whole(stop);
         const long long limit =
-            std::chrono::duration_cast<std::chrono::milliseconds>(took).count() * 4 + kPsConversionPageTimeLimitMs;
+            std::chrono::duration_cast<std::chrono::milliseconds>(took).count() * 4 + pageTimeLimitMs;
         const GSChildJob::Result w = GSChildJob::StreamFile(GetGS(), PdfWriteJobArgs(pdfFile), psFile, &whole,
-                                                            int(std::min<long long>(limit, INT_MAX)));
+                                                            int(std::min<long long>(limit, INT_MAX)), stopGraceMs);
         if (whole.Stopped() || w.end == GSChildJob::End::Stopped) return PsJobResult::Stopped;
         if (w.end == GSChildJob::End::Done) return PsJobResult::Done;
     }

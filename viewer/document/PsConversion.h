@@ -13,6 +13,7 @@
 
 #include "base/String8.h"
 #include "platform/ghostscript/GS.h"
+#include "viewer/document/PsConversionLimits.h"
 
 // Reads the page count from Ghostscript's "Processing pages 1 through N."
 // line. Text may arrive in any pieces: it is gathered into lines first.
@@ -50,8 +51,6 @@ class GSJobFolder;
 // Ghostscript failed on; the pages before it were converted.
 enum class PsJobResult { Done, Failed, Stopped, Cut };
 
-// How long one page of a conversion may take.
-constexpr int kPsConversionPageTimeLimitMs = 20000;
 
 // Called on the converting thread whenever more pages are converted, with
 // the files of all the pages converted so far: page n in files[n - 1], each
@@ -64,14 +63,13 @@ using PsPagesConverted = std::function<void(const std::vector<std::string>& file
 // own when none is given), handed to `converted` as soon as it is done, and
 // the pages are joined into pdfFile at the end (a document with links
 // between its pages, pdfmark, is converted once more in one piece, which
-// keeps them). Each page has
-// kPsConversionPageTimeLimitMs. On Failed and Cut *error (when given) says
+// keeps them). Each page has limits.pageMs. On Failed and Cut *error (when given) says
 // why, naming the page; on Cut pdfFile holds the pages before it. A stopped
 // or failed conversion leaves pdfFile as the caller made it (the caller
 // deletes it).
 PsJobResult ConvertPostScriptToPdf(const char* psFile, const char* pdfFile, const std::atomic<int>* stop,
                                    std::string* error, const GSJobFolder* pageFolder = nullptr,
-                                   const PsPagesConverted& converted = {});
+                                   const PsPagesConverted& converted = {}, const PsConversionLimits& limits = {});
 
 // The page count of a PDF file, at least 1, in *count. Failed when no job
 // could run (the count is then 1).

@@ -20,18 +20,12 @@
 #include "platform/ui/UiDispatcher.h"
 #include "platform/ui/WinApp.h"
 #include "viewer/document/DocFetch.h"
+#include "viewer/document/DviKind.h"
 #include "viewer/document/FetchedFile.h"
 #include "viewer/document/VrViewerAppBase.h"
 #include "viewer/document/DocumentView.h"
 
 namespace {
-
-constexpr int kRangeStep = 409600;
-
-const DList<String8>& EmptyList() {
-    static const DList<String8> empty;
-    return empty;
-}
 
 std::string AfterLast(const std::string& s, const char* separators) {
     size_t at = s.find_last_of(separators);
@@ -84,7 +78,7 @@ BOOL CVrViewerDoc::ExecHostCommand(DWORD hostId) {
     return OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
 }
 
-CVrViewerDoc::CVrViewerDoc() {
+CVrViewerDoc::CVrViewerDoc() : m_kind(std::make_shared<DviKind>(*this, false)) {
     AfxRegisterViewerStrings();
     m_pApp = CVrViewerAppBase::Get();
     m_dvi.SetDocument(this);
@@ -175,7 +169,7 @@ void CVrViewerDoc::SetEndText(const char* text) {
 
 void CVrViewerDoc::FinishRun(int result) {
     if (m_stopRequested.load()) return;
-    const bool readerFailed = m_docType.load() == kDocDvi && m_dvi.GetMode() == ModeInvalid;
+    const bool readerFailed = m_kind.load()->ReaderFailed();
     PostView("SetLoadingComplete", [](CDocumentView* v) { v->SetLoadingComplete(1); });
     if (result != 0 && !readerFailed) return;
     std::string text;
@@ -497,8 +491,6 @@ bool CVrViewerDoc::ReaderCall(const std::function<void()>& fn) {
     return false;
 }
 
-int CVrViewerDoc::ReaderPages() const { return m_dvi.GetMode() == ModeInvalid ? 0 : m_dvi.GetNPage(); }
-
 int CVrViewerDoc::InternetConnectionClear(int result) {
     if (m_hUrl) {
         InternetCloseHandle(m_hUrl);
@@ -585,10 +577,8 @@ int CVrViewerDoc::StopPath() {
 
 bool CVrViewerDoc::TakeChunk(const unsigned char* chunk, int n, bool http) {
     int64_t before = int64_t(m_tempStream.tellp());
-    int type = m_docType.load();
-    bool inflate = (type == kDocDvi && m_dviEncoding == 1) ||
-                   ((type == kDocPs || type == kDocPsRaw) && m_compressedPs == 1);
-    if (inflate) {
+    const std::shared_ptr<DocKind> kind = m_kind.load();
+    if (kind->Unpacks()) {
         if (!m_input.StoreCompressedChunk(chunk, n, m_tempStream)) {
             if (m_input.StoreLimitPassed()) return FailTempLimit();
             return m_tempStream ? FailRun(m_input.GetInflateError().c_str()) : FailWrite();
@@ -600,83 +590,7 @@ bool CVrViewerDoc::TakeChunk(const unsigned char* chunk, int n, bool http) {
     m_tempStream.flush();
     if (!m_tempStream) return FailWrite();
     if (m_stopRequested.load()) return false;
-    int64_t after = int64_t(m_tempStream.tellp());
-    int received = m_received.load();
-    auto progress = [&] {
-        if (m_stage != 2) return;
-        if (http && m_beyondTotal) {
-            int range = received + kRangeStep;
-            PostView("SetDownloadRange " + std::to_string(range),
-                     [range](CDocumentView* v) { v->SetDownloadRange(range); });
-        }
-        PostView("SetDownloadPos " + std::to_string(received),
-                 [received](CDocumentView* v) { v->SetDownloadPos(received); });
-    };
-    int total = int(m_total);
-    if (type == kDocDvi) {
-        int reported = m_input.ScanDviStream(before, after - before, ProgressiveInput::kScanDvi);
-        if (reported && !m_input.IsValidDvi()) {
-            return FailRun(AfxLoadString(IDS_NOT_VELORAN_TYPE), MB_SYSTEMMODAL);
-        }
-        if (reported) {
-            if (m_stage == 1) {
-                std::string a = m_address.c_str();
-                size_t slash = a.find_last_of("/\\");
-                m_baseDir = slash == std::string::npos ? String8() : String8(a.substr(0, slash + 1).c_str());
-                if (!ReaderCall([&] {
-                        if (!m_dvi.IsOpened())
-                            m_dvi.Open(GetTempFileName(), m_pApp ? m_pApp->m_tfmPathListExpanded : EmptyList(),
-                                   m_pApp ? m_pApp->m_vfPathListExpanded : EmptyList());
-                        m_input.AnnounceDviPages(m_dvi, 0);
-                    }))
-                    return true;
-                if (m_stopRequested.load()) return false;
-                int pages = ReaderPages();
-                if (pages > 0) {
-                    PostView("OnInitialUpdate", [](CDocumentView* v) { v->OnInitialUpdate(); });
-                    PostView("SetPageCount " + std::to_string(pages),
-                             [pages](CDocumentView* v) { v->SetPageCount(pages); });
-                    PostView("SetDownloadRange " + std::to_string(total),
-                             [total](CDocumentView* v) { v->SetDownloadRange(total); });
-                    PostView("SetDownloadPos " + std::to_string(received),
-                             [received](CDocumentView* v) { v->SetDownloadPos(received); });
-                    PostView("UpdateWindow", [](CDocumentView* v) { v->UpdateWindow(); });
-                    m_stage = 2;
-                    return true;
-                }
-            } else if (m_stage == 2) {
-                int old = ReaderPages();
-                ReaderCall([&] { m_input.AnnounceDviPages(m_dvi, 0); });
-                if (m_stopRequested.load()) return false;
-                int pages = ReaderPages();
-                if (pages != old)
-                    PostView("SetPageCount " + std::to_string(pages),
-                             [pages](CDocumentView* v) { v->SetPageCount(pages); });
-            }
-        }
-        progress();
-    } else if (type == kDocTiff) {
-        if (m_input.ScanDviStream(before, after - before, ProgressiveInput::kScanTiff)) {
-            int pages = m_input.GetTiffPages();
-            if (m_stage == 1) {
-                PostView("OnInitialUpdate", [](CDocumentView* v) { v->OnInitialUpdate(); });
-                PostView("SetDownloadRange " + std::to_string(total),
-                         [total](CDocumentView* v) { v->SetDownloadRange(total); });
-                m_stage = 2;
-            }
-            PostView("SetPageCount " + std::to_string(pages), [pages](CDocumentView* v) { v->SetPageCount(pages); });
-        }
-        progress();
-    } else {
-        if (m_stage == 1) {
-            PostView("OnInitialUpdate", [](CDocumentView* v) { v->OnInitialUpdate(); });
-            PostView("SetDownloadRange " + std::to_string(total),
-                     [total](CDocumentView* v) { v->SetDownloadRange(total); });
-            m_stage = 2;
-        }
-        progress();
-    }
-    return true;
+    return kind->TakeChunk(before, int64_t(m_tempStream.tellp()), http);
 }
 
 int CVrViewerDoc::EndOfData(bool http) {
@@ -699,79 +613,20 @@ int CVrViewerDoc::EndOfData(bool http) {
         return 0;
     }
     if (m_stopRequested.load()) return StopPath();
-    int type = m_docType.load();
-    if (type == kDocTiff) m_input.FinishTiffStream();
-    bool notDvi = type == kDocDvi && !m_input.IsValidDvi();
-    if (notDvi) {
-        // Whether or not the view is still there.
-        return FailRun(AfxLoadString(IDS_NOT_VELORAN_TYPE), MB_SYSTEMMODAL);
-    }
-    if (!HasView()) {
+    const std::shared_ptr<DocKind> kind = m_kind.load();
+    if (!kind->FinishStream()) return 0;
+    const bool viewed = HasView();
+    if (!viewed) {
         m_active = 0;
         ShowBox(http ? "Data Error!" : "Data Error!!!", nullptr, MB_SYSTEMMODAL);
-    } else if (type == kDocDvi) {
-        ReaderCall([&] {
-            if (!m_dvi.IsOpened())
-                m_dvi.Open(GetTempFileName(), m_pApp ? m_pApp->m_tfmPathListExpanded : EmptyList(),
-                           m_pApp ? m_pApp->m_vfPathListExpanded : EmptyList());
-            m_input.AnnounceDviPages(m_dvi, 1);
-        });
-        if (m_dvi.GetMode() == ModeInvalid) {
-            String8 why = m_dvi.GetErrorText();
-            AppendErrorText("\n");
-            AppendErrorText(why.IsNull() ? AfxLoadString(IDS_NOT_VELORAN_TYPE).str().c_str() : why.c_str());
-        }
-        int pages = ReaderPages();
-        if (pages == 0 && m_dvi.GetMode() == ModeComplete) {
-            // Preamble and postamble without a page between them (whatever
-            // count the postamble claims): nothing will ever show.
-            if (http) InternetConnectionClear(1);
-            return FailRun(AfxLoadString(IDS_NOT_VELORAN_TYPE), MB_SYSTEMMODAL);
-        }
-        if (m_stage < 2 && pages > 0) {
-            PostView("OnInitialUpdate", [](CDocumentView* v) { v->OnInitialUpdate(); });
-            m_stage = 2;
-        }
-        PostView("SetPageCount " + std::to_string(pages), [pages](CDocumentView* v) { v->SetPageCount(pages); });
-        PostView("SetDownloadPos 0", [](CDocumentView* v) { v->SetDownloadPos(0); });
-    } else if (type == kDocTiff) {
-        PostView("SetDownloadPos 0", [](CDocumentView* v) { v->SetDownloadPos(0); });
-        if (m_input.GetTiffPages() == 0) {
-            // The file ended before its first page was whole: the run fails
-            // and the view says so instead of waiting.
-            if (http) InternetConnectionClear(1);
-            return FailRun(http ? "Data Error!" : "Data Error!!!");
-        }
-    } else if (type == kDocPs || type == kDocPsRaw) {
-        PostView("SetDownloadPos 0", [](CDocumentView* v) { v->SetDownloadPos(0); });
-        CloseTempStream();
-        const int ran = RunPostScriptJobs();
-        if (ran < 0 || m_stopRequested.load()) return StopPath();
-        if (ran == 0) {
-            if (http) InternetConnectionClear(1);
-            return 0;
-        }
     }
-    if (http && type == kDocGzip && m_downloadChoice == 2) {
-        PostView("SetStatusText Download Completed!!",
-                 [](CDocumentView* v) { v->SetStatusText("Download Completed!!"); });
-        PostView("SetDownloadPos 0", [](CDocumentView* v) { v->SetDownloadPos(0); });
-        m_tempStream.flush();
-        int err = m_input.WriteArrivedCopy(m_downloadTarget);
-        if (err != 0) {
-            CString text;
-            text.Format("%s\n%s", m_downloadTarget.c_str(), std::strerror(err));
-            AppendErrorText("\n");
-            AppendErrorText(text);
-            ShowBox(text, docfetch::kCaption, MB_ICONERROR | MB_SYSTEMMODAL);
-        } else {
-            ShowBox(AfxLoadString(IDS_DOWNLOAD_DONE), docfetch::kCaption, MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
-        }
-    }
+    const int ended = kind->EndOfData(http, viewed);
+    if (ended < 0) return StopPath();
+    if (ended == 0) return 0;
     if (http) InternetConnectionClear(1);
     if (m_stopRequested.load()) return StopPath();
     CloseTempStream();
-    if (type == kDocDvi && !FetchSideFiles(http)) return StopPath();
+    if (kind->HasSideFiles() && !FetchSideFiles(http)) return StopPath();
     return 1;
 }
 

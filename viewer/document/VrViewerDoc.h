@@ -32,10 +32,12 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/Wnd.h"
 #include "viewer/document/AddressParameters.h"
+#include "viewer/document/DocKind.h"
 #include "viewer/document/DocKinds.h"
 #include "viewer/document/PdfLinks.h"
 #include "viewer/document/FetchedFile.h"
 #include "viewer/document/ProgressiveInput.h"
+#include "viewer/document/PsConversionLimits.h"
 #include "viewer/document/ViewerDvi.h"
 #include "viewer/res/DocCommandIds.h"
 #include "viewer/res/DocStrings.h"
@@ -44,6 +46,7 @@ class CFrameWnd;
 class CVrViewerAppBase;
 class CDocumentView;
 class GSJobFolder;
+class PostScriptKind;
 
 // Timers of the main window armed by documents.
 constexpr UINT ID_ACTIVE_DOCUMENT_CHECK = 122;
@@ -106,12 +109,22 @@ public:
     // beside it are renamed "<prefix><n><ext>"; with notes set the view's
     // notes replace the file's. 1 on success; 0 with m_saveError set.
     int WritePackedDocument(const String8& path, const String8& picturePrefix, int copyPictures, int notes = 0);
+    // Save As, the way the document's kind saves.
     void OnFileSaveAs();
     void OnFileOpen();
+    // Save As of a DVI document: written anew with its notes, its pictures
+    // beside it when the person asks.
+    void SaveDviAs();
+    // Save As of a document saved as it arrived: source copied where the
+    // person chooses (default extension and filter string given).
+    void SaveCopyAs(const char* ext, UINT filterId, const String8& source);
     // Why the last save failed.
     const std::string& GetSaveError() const { return m_saveError; }
     // The time stamped into saved files (tests fix it).
     std::function<std::time_t()> m_saveClock = [] { return std::time(nullptr); };
+    // The time limits of a PostScript document's conversion (tests shorten
+    // them before a load).
+    PsConversionLimits m_psLimits;
 
     // Worker bodies; 1 when they ran to their end, 0 when they stopped early.
     int GetHttpData();
@@ -145,7 +158,8 @@ public:
 
     // State (read by the frames, the view and tests).
     ViewerDvi& GetReader() { return m_dvi; }
-    int GetDocType() const { return m_docType.load(); }
+    // The kind's code (DocKinds.h).
+    int GetDocType() const { return m_kind.load()->Code(); }
     int IsActive() const { return m_active.load(); }
     int IsServedInBrowser() const { return m_servedInBrowser; }
     int IsReloadable() const { return m_reloadable.load(); }
@@ -195,6 +209,11 @@ public:
 
 private:
     friend class ViewerDvi;
+    friend class DocKind;
+    friend class DviKind;
+    friend class TiffKind;
+    friend class PostScriptKind;
+    friend class PackedKind;
     void ClearFetchedFiles() {
         m_fetchedFiles.Clear();
         m_allFilesEmbedded = 0;
@@ -211,10 +230,13 @@ private:
     // Worker helpers.
     enum class Detect { Ok, Rejected, Ended };
     bool MakeTempFile();
+    // The kind factory: the first bytes of a run make the document's kind
+    // (DocTypeDetection.cpp).
     Detect DetectType(const unsigned char* b, int n, bool http);
-    // Stores a chunk and advances the progress; false when the run ends.
+    // Stores a chunk and hands it to the kind; false when the run ends.
     bool TakeChunk(const unsigned char* chunk, int n, bool http);
-    // End of data; 1 at the normal end, 0 when the run ended early.
+    // End of data, ended by the kind; 1 at the normal end, 0 when the run
+    // ended early.
     int EndOfData(bool http);
     int StopPath();
     // The end of a failed run: "\n" and text appended to the error text, the
@@ -234,7 +256,6 @@ private:
     void TellSideFileLimit();
     void CloseTempStream();
     bool ReaderCall(const std::function<void()>& fn);
-    int ReaderPages() const;
     // Fetches every side file still to be filled; false when stopped.
     bool FetchSideFiles(bool http);
     // Tells the view that a side file arrived.
@@ -257,7 +278,7 @@ private:
     std::string AskDownloadPath();
     // End of a PostScript or PDF document: conversion, links and page count.
     // 1 done, 0 failed (reported), -1 stopped.
-    int RunPostScriptJobs();
+    int RunPostScriptJobs(PostScriptKind& kind);
     void ReportPostScriptFailure(const std::string& text);
     // text with the temporary copy's name replaced by the person's file.
     std::string PersonsText(const std::string& text) const REQUIRES(m_nameLock);
@@ -275,7 +296,6 @@ private:
 
     int m_servedInBrowser = 0;
     int m_paramsParsed = 0;
-    int m_dviEncoding = 0;
     std::atomic<int> m_active{0};
     ViewerDvi m_dvi;
     CDocumentView* m_pView = nullptr;
@@ -301,13 +321,11 @@ private:
     std::string m_requestAddress;  // the web address as given, parameters and all
     String8 m_localPath;
     String8 m_windowName;
-    std::atomic<int> m_docType{kDocDvi};
+    // The document's kind, made anew by each run's first bytes; a DVI
+    // document before the first run.
+    std::atomic<std::shared_ptr<DocKind>> m_kind;
     std::atomic<int> m_reloadable{0};
-    int m_psFlag = 0;
-    int m_compressedPs = 0;
     std::atomic<int> m_psPageCount{0};
-    int m_downloadChoice = 0;
-    String8 m_downloadTarget;
     String8 m_psTempFileName GUARDED_BY(m_nameLock);
     sys::FileShareLock m_psTempLock;
     std::shared_ptr<const std::vector<LinkRecord>> m_pdfLinks GUARDED_BY(m_nameLock);
@@ -330,7 +348,6 @@ private:
     int64_t m_total = 0;
     std::atomic<int> m_received{0};
     int m_beyondTotal = 0;
-    int m_stage = 0;
     // What one run may put into the temporary folder (the setting
     // "Settings" "TempLimitMB", read when the run starts).
     uint64_t m_tempLimit = uint64_t(kDefaultTempLimitMb) << 20;

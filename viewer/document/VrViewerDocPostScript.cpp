@@ -8,6 +8,7 @@
 #include "platform/ghostscript/GSChildJob.h"
 #include "platform/sys/TempFiles.h"
 #include "platform/ui/StringTable.h"
+#include "viewer/document/PostScriptKind.h"
 #include "viewer/document/PsConversion.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/document/DocumentView.h"
@@ -45,7 +46,7 @@ void CVrViewerDoc::ReportPostScriptFailure(const std::string& text) {
     SetEndText("Document Error!!");
 }
 
-int CVrViewerDoc::RunPostScriptJobs() {
+int CVrViewerDoc::RunPostScriptJobs(PostScriptKind& kind) {
     if (!GetGS()->IsGSDLLLoaded()) {
         ReportPostScriptFailure(AfxLoadString(IDS_PS_NO_GHOSTSCRIPT).str());
         return 0;
@@ -59,14 +60,16 @@ int CVrViewerDoc::RunPostScriptJobs() {
 
     // A conversion that ended at a page: said once the pages before it are shown.
     std::string cut;
-    if (m_psFlag) {
+    if (kind.IsPostScript()) {
         status("PostScript Converting...");
         sys::TempFile pdf = sys::CreateTempFile(sys::GetTempPath(), "htp");
         if (pdf.path.empty()) {
             ReportPostScriptFailure(AfxLoadString(IDS_PS_NO_TEMP_FILE).str());
             return 0;
         }
-        // Each page is shown as soon as it is converted, from a file of its own.
+        // Each page is shown as soon as it is converted, from a file of its own,
+        // as a page of the PDF.
+        const int pdfCode = PostScriptKind::PdfCode();
         auto pageFolder = std::make_shared<GSJobFolder>();
         int shown = 0;
         auto converted = [&](const std::vector<std::string>& files) {
@@ -77,7 +80,8 @@ int CVrViewerDoc::RunPostScriptJobs() {
             const int count = int(files.size());
             if (shown == 0) {
                 m_psPageFolder = pageFolder;
-                PostView("SetDocType 3", [](CDocumentView* v) { v->SetDocType(kDocPs); });
+                PostView("SetDocType " + std::to_string(pdfCode),
+                         [pdfCode](CDocumentView* v) { v->SetDocType(pdfCode); });
                 PostView("OnInitialUpdate", [](CDocumentView* v) { v->OnInitialUpdate(); });
             }
             shown = count;
@@ -85,7 +89,7 @@ int CVrViewerDoc::RunPostScriptJobs() {
         };
         std::string why;
         const PsJobResult r = ConvertPostScriptToPdf(GetTempFileName().c_str(), pdf.path.c_str(), &m_stopRequested,
-                                                     &why, pageFolder.get(), converted);
+                                                     &why, pageFolder.get(), converted, m_psLimits);
         if (r != PsJobResult::Done && r != PsJobResult::Cut) {
             ::unlink(pdf.path.c_str());
             if (r == PsJobResult::Stopped) {
@@ -113,9 +117,10 @@ int CVrViewerDoc::RunPostScriptJobs() {
         }
         m_psTempLock = std::move(m_tempLock);
         m_tempLock = std::move(pdf.lock);
-        m_psFlag = 0;
-        m_docType = kDocPs;
-        if (!shown) PostView("SetDocType 3", [](CDocumentView* v) { v->SetDocType(kDocPs); });
+        kind.MadePdf();
+        if (!shown)
+            PostView("SetDocType " + std::to_string(pdfCode),
+                     [pdfCode](CDocumentView* v) { v->SetDocType(pdfCode); });
     }
     if (m_stopRequested.load()) return -1;
 

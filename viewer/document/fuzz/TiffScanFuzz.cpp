@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t k = std::min(chunk, n - at);
         out.write(reinterpret_cast<const char*>(p + at), std::streamsize(k));
         out.flush();
-        const int reported = in.ScanDviStream(int64_t(at), int64_t(k), ProgressiveInput::kScanTiff);
+        const int reported = in.ScanTiffStream(int64_t(at), int64_t(k));
         Check(in.GetTiffPages() >= pages);
         Check((reported == 1) == (in.GetTiffPages() > pages));
         pages = in.GetTiffPages();

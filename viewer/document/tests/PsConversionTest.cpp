@@ -146,10 +146,15 @@ TEST_F(PsJobs, AStopDuringALongConversionEndsItBetweenPages) {
     });
     std::string why;
     GSJobFolder pages;
+    // Ghostscript still has much of the file in its input when the stop
+    // comes: it is given half a second to finish, not the program's five.
+    PsConversionLimits limits;
+    limits.stopGraceMs = 500;
     const PsJobResult r = ConvertPostScriptToPdf(ps.c_str(), pdf.c_str(), &stop, &why, &pages,
                                                  [&](const std::vector<std::string>& files) {
                                                      converted = int(files.size());
-                                                 });
+                                                 },
+                                                 limits);
     stopper.join();
     EXPECT_EQ(r, PsJobResult::Stopped) << why;
     EXPECT_GE(converted.load(), 20);

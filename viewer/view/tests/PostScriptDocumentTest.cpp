@@ -409,6 +409,8 @@ TEST_F(PostScriptDocument, StopDuringTheConversionOfALongFileEndsItAndClosingLea
         out << "%!PS\n/Times-Roman findfont 10 scalefont setfont\n";
         for (int p = 1; p <= 40000; ++p) out << "72 700 moveto (Page " << p << " of a long document) show showpage\n";
     }
+    // Ghostscript is given half a second after the stop, not the program's five.
+    doc->m_psLimits.stopGraceMs = 500;
     ASSERT_TRUE(doc->OnOpenDocument(ps.c_str()));
     ASSERT_TRUE(PumpUntil([&] { return Has(calls, "SetStatusText PostScript Converting..."); }));
     // Once the conversion writes its PDF beside the document's copy, stop it.
@@ -436,6 +438,8 @@ TEST_F(PostScriptDocument, EachPageIsShownWhenConvertedAndAPageThatNeverEndsIsNa
     std::ofstream(ps) << "%!PS\n0 setgray 72 72 400 600 rectfill showpage\n"
                          "/Times-Roman findfont 20 scalefont setfont 72 700 moveto (Page two) show { } loop\n"
                          "showpage\n";
+    // A page's time is cut to 4 seconds, so the test need not wait the 20 the program gives.
+    doc->m_psLimits.pageMs = 4000;
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(doc->OnOpenDocument(ps.c_str()));
@@ -453,7 +457,7 @@ TEST_F(PostScriptDocument, EachPageIsShownWhenConvertedAndAPageThatNeverEndsIsNa
 
     ASSERT_TRUE(PumpUntil([&] { return doc->WaitWorker(0); }, 60000));
     ASSERT_TRUE(PumpUntilQueuedRan());
-    const std::string said = "Page 2 of the PostScript document did not end within 20 seconds.";
+    const std::string said = "Page 2 of the PostScript document did not end within 4 seconds.";
     EXPECT_TRUE(Has(calls, "SetFrameMessage " + said));
     EXPECT_NE(std::string(doc->GetErrorText().str()).find(said), std::string::npos);
     EXPECT_EQ(view->GetPageCount(), 1);
