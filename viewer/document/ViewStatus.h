@@ -1,6 +1,7 @@
-// ViewStatus: the record of what a page view shows. A caller takes the
-// view's state with GetViewStatus, changes fields and applies the record
-// with SetStatus.
+// ViewStatus: the record of what a page view shows. A caller reads it with
+// GetViewStatus and asks for a change with a ViewRequest (ViewRequest.h),
+// which the view's SetStatus, the record's only writer, turns into a new
+// record.
 #pragma once
 
 #include "base/String8.h"

@@ -40,7 +40,7 @@ public:
     String8 browserPath;
 
 private:
-    void TargetPosition(ViewStatus& vs);
+    void TargetPosition(ViewRequest& to);
 
     CVrViewerView& m_owner;
 };

@@ -280,11 +280,11 @@ int RenderPostScriptPage(const char* file, int page, int bitsPerPixel, int xRes,
     return 1;
 }
 
-void PsPages::SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) {
+void PsPages::SizePage(const ViewRequest& r, const ViewStatus& old, int W, int H) {
     CVrViewerView& v = m_view;
-    v.m_status.DispMag = ClampDispMag(vs.DispMag);
-    v.m_status.page = Clamp(vs.page, v.m_pageCount);
-    v.m_status.GSScreenBitsPerPixel = vs.GSScreenBitsPerPixel;
+    v.m_status.DispMag = ClampDispMag(r.zoom.value_or(old.DispMag));
+    v.m_status.page = Clamp(r.page.value_or(old.page), v.m_pageCount);
+    if (r.screenDepth) v.m_status.GSScreenBitsPerPixel = *r.screenDepth;
 
     const bool fitMode = v.m_status.DispMagSpec == kFitWidth || v.m_status.DispMagSpec == kFitPage;
     const int fitWidth = fitMode ? W : -1;
@@ -343,8 +343,8 @@ bool PsPages::StepJobs() {
     } else if (job->GetState() != PostScriptPageJob::State::Stopped) {
         NoteFailure(*job);
     }
-    ViewStatus vs = v.m_status;
-    if (v.m_load.windowCreated) v.ApplyScrollPosition(vs, m_areaWidth, m_areaHeight);
+    if (v.m_load.windowCreated)
+        v.ApplyScrollPosition(v.m_status.scrollX, v.m_status.scrollY, m_areaWidth, m_areaHeight);
     v.Invalidate(FALSE);
     v.SetScrollBars(old, false);
     return false;

@@ -160,10 +160,10 @@ void ToolbarBand::OnViewToolbar() {
     m_owner.m_status.showMainToolbar = setting = !m_owner.m_status.showMainToolbar;
     m_owner.m_status.topOffset = m_owner.m_status.showMainToolbar ? kBandHeight : 0;
     m_owner.ShowScrollBar();
-    ViewStatus vs;
-    m_owner.GetViewStatus(vs);
+    ViewRequest r;
+    r.page = m_owner.m_status.page;
     m_owner.m_status.page = -1;
-    m_owner.SetStatus(vs);
+    m_owner.SetStatus(r);
     m_owner.UpdateToolbarStatus();
 }
 

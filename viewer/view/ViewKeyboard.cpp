@@ -17,6 +17,7 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
     m_pointer.lastKeyDown = nChar;
     ViewStatus vs;
     GetViewStatus(vs);
+    ViewRequest r;
     RECT area;
     GetPageAreaRect(&area);
     // B: the bottom of the page area, band included. Paging by it skips the
@@ -32,11 +33,11 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
         if (ctrl) {
             OnPrevPage();
         } else if (vs.page == 0 || vs.scrollY > 0) {
-            vs.scrollY -= std::max(0, B - 30);
-            SetStatus(vs);
+            r.scrollY = vs.scrollY - std::max(0, B - 30);
+            SetStatus(r);
         } else {
-            m_history.RecordAndTurnToPrevious(vs);
-            SetStatus(vs);
+            m_history.RecordAndTurnToPrevious(r);
+            SetStatus(r);
             UpdateToolbarStatus();
         }
         break;
@@ -45,12 +46,12 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
             OnNextPage();
         } else if (GetDocument()) {
             if (vs.page < m_pageCount - 1 && vs.scrollY >= vs.pageHeight - B) {
-                m_history.RecordAndTurnToNext(vs);
-                SetStatus(vs);
+                m_history.RecordAndTurnToNext(r);
+                SetStatus(r);
                 UpdateToolbarStatus();
             } else {
-                vs.scrollY += std::max(0, B - 30);
-                SetStatus(vs);
+                r.scrollY = vs.scrollY + std::max(0, B - 30);
+                SetStatus(r);
             }
         }
         break;
@@ -67,9 +68,9 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
         }
         m_history.UpdateHistoryEntry();
         m_history.PushHistoryEntry();
-        vs.page = target;
-        vs.scrollY = end ? vs.pageHeight : 0;
-        SetStatus(vs);
+        r.page = target;
+        r.scrollY = end ? vs.pageHeight : 0;
+        SetStatus(r);
         UpdateToolbarStatus();
         break;
     }

@@ -126,14 +126,11 @@ int CVrViewerView::GetViewStatus(ViewStatus& vs) {
     return m_status.topOffset;
 }
 
-void CVrViewerView::SetStatus(ViewStatus& vs) {
-    if (!UiDispatcher::IsUiThread()) {
-        ViewStatus copy = vs;
-        return PostToUi([this, copy]() mutable { SetStatus(copy); });
-    }
+void CVrViewerView::SetStatus(const ViewRequest& request) {
+    if (!UiDispatcher::IsUiThread()) return PostToUi([this, request] { SetStatus(request); });
     if (!GetDocument()) return;
     const int oldPage = m_status.page;
-    m_pages->SetStatus(vs);
+    m_pages->Layout(request);
     if (m_thumbs.view && m_status.page != oldPage && m_status.page >= 0)
         m_thumbs.view->AdjustPos(m_status.page);
     RequestCommandStates();
@@ -161,10 +158,10 @@ void CVrViewerView::WriteWaiting(CDC& dc) {
     dc.SelectObject(old);
 }
 
-void CVrViewerView::ApplyScrollPosition(ViewStatus& vs, int W, int H) {
+void CVrViewerView::ApplyScrollPosition(int scrollX, int scrollY, int W, int H) {
     if (m_status.DispMagSpec == kFitNone) m_margin.shift = 0;
     const Scroll s =
-        ScrollPosition(m_status.DispMagSpec, vs.scrollX, vs.scrollY, m_status.pageWidth, m_status.pageHeight,
+        ScrollPosition(m_status.DispMagSpec, scrollX, scrollY, m_status.pageWidth, m_status.pageHeight,
                        W, H, m_margin.fitWidth, m_margin.fitHeight, m_margin.adjust, m_margin.dispMag);
     m_status.scrollX = s.x;
     m_status.scrollY = s.y;
@@ -256,10 +253,10 @@ void CVrViewerView::SetPageCount(int count) {
 }
 
 void CVrViewerView::ForceRedraw() {
-    ViewStatus vs;
-    GetViewStatus(vs);
+    ViewRequest r;
+    r.page = m_status.page;
     m_status.page = -1;
-    SetStatus(vs);
+    SetStatus(r);
 }
 
 void CVrViewerView::SetInitialViewStatus(const InitialViewRequest& request) {
@@ -268,19 +265,18 @@ void CVrViewerView::SetInitialViewStatus(const InitialViewRequest& request) {
     m_load.initialStatusApplied = 1;
     m_links.request = request;
     m_pages->ForgetHighlights();  // the words may be new
-    ViewStatus vs;
-    GetViewStatus(vs);
+    ViewRequest r;
     if (request.dispMag && *request.dispMag > 0) {
-        vs.DispMagSpec = 0;
-        vs.DispMag = *request.dispMag;
+        r.fit = kFitNone;
+        r.zoom = *request.dispMag;
     } else if (const int fit = request.dispMag ? FitModeOfAddressZoom(*request.dispMag) : kFitNone; fit != kFitNone) {
-        vs.DispMagSpec = fit;
+        r.fit = fit;
     }
-    if (request.workspaceColor) vs.workspaceColor = *request.workspaceColor;
-    if (request.scrollBarFlags) vs.scrollBarFlags = *request.scrollBarFlags;
-    if (request.showToolbar) vs.showToolbar = *request.showToolbar;
-    if (request.showMainToolbar) vs.showMainToolbar = *request.showMainToolbar;
-    SetStatus(vs);
+    r.workspaceColor = request.workspaceColor;
+    r.scrollBarFlags = request.scrollBarFlags;
+    r.showToolbar = request.showToolbar;
+    r.showMainToolbar = request.showMainToolbar;
+    SetStatus(r);
     ShowScrollBar();
     m_links.FindInitialTarget();
     // Outside a browser the layout bar comes back as it was left.
@@ -298,12 +294,13 @@ int CVrViewerView::SetWindow() {
     if (!m_load.setupPending) return 0;
     m_load.setupPending = 0;
     m_glass.shown = 0;
-    ViewStatus vs;
-    GetViewStatus(vs);
+    ViewRequest r;
+    r.page = m_status.page;
+    r.scrollX = m_status.scrollX;
     m_status.page = -1;
     m_status.pageWidth = -1;
     m_status.scrollX = -1;
-    SetStatus(vs);
+    SetStatus(r);
     if (QWidget* w = GetWidget()) {
         m_controls = std::make_unique<ViewControls>(
             w, m_isBrowser,
@@ -351,10 +348,9 @@ void CVrViewerView::ShowScrollBar() {
 }
 
 void CVrViewerView::OnHScroll(UINT nSBCode, UINT nPos) {
-    ViewStatus vs;
-    GetViewStatus(vs);
-    vs.scrollX = HScroll(int(nSBCode), int(nPos), vs.scrollX);
-    SetStatus(vs);
+    ViewRequest r;
+    r.scrollX = HScroll(int(nSBCode), int(nPos), m_status.scrollX);
+    SetStatus(r);
     SetFocus();
 }
 
@@ -367,9 +363,10 @@ void CVrViewerView::OnVScroll(UINT nSBCode, UINT nPos) {
                                  area.bottom - vs.topOffset, vs.originY, m_scrollSteps);
     if (nSBCode == kThumbTrack || nSBCode == kThumbPosition) m_pageTip.Show(s.page);
     else m_pageTip.Hide();
-    vs.page = s.page;
-    vs.scrollY = s.scrollY;
-    SetStatus(vs);
+    ViewRequest r;
+    r.page = s.page;
+    r.scrollY = s.scrollY;
+    SetStatus(r);
     UpdateToolbarStatus();
     SetFocus();
 }
@@ -383,11 +380,12 @@ void CVrViewerView::OnSize(UINT nType, int cx, int cy) {
         if (m_layoutBar.status.show) m_layoutBar.ResetLayoutBar();
     }
     if (!m_load.windowCreated || m_load.setupPending) return;
-    ViewStatus vs;
-    GetViewStatus(vs);
+    ViewRequest r;
+    r.page = m_status.page;
+    r.scrollBarFlags = m_status.scrollBarFlags;
     m_status.page = -1;
     m_status.scrollBarFlags = m_status.scrollBarFlags ? 0 : 3;
-    SetStatus(vs);
+    SetStatus(r);
     UpdateToolbarStatus();
 }
 

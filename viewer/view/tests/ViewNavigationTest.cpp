@@ -88,10 +88,10 @@ protected:
         return vs;
     }
     void Scroll(int x, int y) {
-        ViewStatus vs = Status();
-        vs.scrollX = x;
-        vs.scrollY = y;
-        view->SetStatus(vs);
+        ViewRequest r;
+        r.scrollX = x;
+        r.scrollY = y;
+        view->SetStatus(r);
     }
     RecordingCmdUI Update(UINT id) {
         RecordingCmdUI ui;
@@ -299,9 +299,9 @@ TEST_F(Navigation, PresetsFitModesAndTheZoomBoxGiveTheExpectedZoom) {
 
     // The box shows the rounded percent.
     for (auto [dispMag, text] : {std::pair{13249, "132%"}, std::pair{13250, "133%"}}) {
-        ViewStatus vs = Status();
-        vs.DispMag = dispMag;
-        view->SetStatus(vs);
+        ViewRequest r;
+        r.zoom = dispMag;
+        view->SetStatus(r);
         view->UpdateToolbarStatus();
         EXPECT_EQ(ZoomBox()->text().toStdString(), text);
     }
@@ -361,9 +361,9 @@ TEST_F(Navigation, ThePageBoxAndFitModesHoldTheirState) {
 
     // Without the bottom row the fit commands still fit.
     view->Zoom().SetZoomPercent(100);
-    ViewStatus vs = Status();
-    vs.scrollBarFlags = 2;
-    view->SetStatus(vs);
+    ViewRequest r;
+    r.scrollBarFlags = 2;
+    view->SetStatus(r);
     view->Zoom().OnFitToWidth();
     EXPECT_EQ(Status().DispMagSpec, 1);
     EXPECT_EQ(Status().DispMag, fitted);
@@ -432,10 +432,10 @@ TEST_F(Navigation, AMarginRememberedFromTheProfileIsTakenOutOfTheZoomWhenTheDial
     const int fitted = Status().DispMag;
     // As a profile restores it: the fitted zoom widened by 6 %.
     view->Margin().SetDispMag(6);
-    ViewStatus vs = Status();
-    vs.DispMagSpec = 3;
-    vs.DispMag = fitted + 600;
-    view->SetStatus(vs);
+    ViewRequest r;
+    r.fit = 3;
+    r.zoom = fitted + 600;
+    view->SetStatus(r);
     view->Margin().OnAdjustMargin();
     EXPECT_EQ(view->marginOpenedAt, 0);
     EXPECT_EQ(Status().DispMag, fitted);
