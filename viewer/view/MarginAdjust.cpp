@@ -45,8 +45,6 @@ void MarginAdjust::SetMarginShift(int percent) {
             r.fit = fit;
             r.zoom = s.DispMag + d;
             m_owner.SetStatus(r);
-            // The boxes show the widened zoom.
-            m_owner.UpdateToolbarStatus();
         }
     }
     lastFitMode = m_owner.m_status.DispMagSpec;

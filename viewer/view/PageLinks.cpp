@@ -21,7 +21,7 @@ void PageLinks::TargetPosition(ViewRequest& to) {
         to.scrollY = status.originY;
 }
 
-void PageLinks::ShowInitialPage(int page, const String8& tag, bool toolbarRefresh) {
+void PageLinks::ShowInitialPage(int page, const String8& tag) {
     CVrViewerView& v = m_owner;
     v.m_load.initialViewEstablished = 1;
     ViewRequest r;
@@ -30,7 +30,6 @@ void PageLinks::ShowInitialPage(int page, const String8& tag, bool toolbarRefres
     TargetPosition(r);
     r.target = tag;
     v.SetStatus(r);
-    if (toolbarRefresh) v.UpdateToolbarStatus();
 }
 
 void PageLinks::FindInitialTarget() {
@@ -54,7 +53,6 @@ void PageLinks::FollowDvi(const String8& reference) {
             r.page = p;
             r.target = tag;
             v.SetStatus(r);
-            v.UpdateToolbarStatus();
             return;
         }
     }

@@ -93,7 +93,6 @@ void DviPages::Layout(const ViewRequest& r) {
     if (hasTarget && v.m_pageSurface.drawer.IsTagFound()) ScrollToTarget(area);
     if (c.zoom || c.size || c.scroll || c.workspace || c.bars || hasTarget) v.Invalidate(FALSE);
     else if (drewPage) InvalidateNewPage(overlaysBefore);
-    v.SetScrollBars(old, false);
 }
 
 PaperSize DviPages::ChoosePaper(ViewerDvi& reader, int page, const PaperSize& paper, const ViewStatus& old) const {
@@ -273,17 +272,17 @@ void DviPages::FindInitialViewTarget() {
     const int pages = reader->GetNPage();
     const bool complete = v.m_load.loadingComplete || reader->GetMode() != ModeScanning;
     if (!hasTag) {
-        if (r.firstPage < 0 && pages > 0) v.Links().ShowInitialPage(0, String8(), true);
+        if (r.firstPage < 0 && pages > 0) v.Links().ShowInitialPage(0, String8());
     } else if (int p = reader->FindTagPage(r.targetTag); p >= 0 && p < pages) {
-        v.Links().ShowInitialPage(p, r.targetTag, true);
+        v.Links().ShowInitialPage(p, r.targetTag);
     }
     if (!v.m_load.initialViewEstablished && r.firstPage >= 0 && r.firstPage < pages) {
         // With a tag still to come the page is shown once and kept.
         if (!hasTag) {
-            v.Links().ShowInitialPage(r.firstPage, String8(), true);
+            v.Links().ShowInitialPage(r.firstPage, String8());
         } else if (!v.Links().tagShown) {
             v.Links().tagShown = 1;
-            v.Links().ShowInitialPage(r.firstPage, String8(), true);
+            v.Links().ShowInitialPage(r.firstPage, String8());
             v.m_load.initialViewEstablished = 0;
         }
         if (hasTag && complete) {
@@ -292,7 +291,7 @@ void DviPages::FindInitialViewTarget() {
                               AfxLoadString(IDS_VIEW_LINK_MISSING_CAPTION), MB_OK);
         }
     }
-    if (!v.m_load.initialViewEstablished && complete && pages > 0) v.Links().ShowInitialPage(0, String8(), true);
+    if (!v.m_load.initialViewEstablished && complete && pages > 0) v.Links().ShowInitialPage(0, String8());
 }
 
 void DviPages::RedrawIfAwaited(const String8& address) {
@@ -335,9 +334,9 @@ void ImagePages::FindInitialViewTarget() {
     CVrViewerView& v = m_view;
     const InitialViewRequest& r = v.Links().request;
     if (r.firstPage < 0) {
-        if (v.m_pageCount > 0) v.Links().ShowInitialPage(0, String8(), false);
+        if (v.m_pageCount > 0) v.Links().ShowInitialPage(0, String8());
     } else if (r.firstPage < v.m_pageCount) {
-        v.Links().ShowInitialPage(r.firstPage, String8(), true);
+        v.Links().ShowInitialPage(r.firstPage, String8());
     }
 }
 
@@ -396,7 +395,6 @@ void ImagePages::Layout(const ViewRequest& r) {
     const StatusChange c = StatusChange::Between(old, v.m_status);
     LoadImage(c);
     if (Repaints(c)) v.Invalidate(FALSE);
-    v.SetScrollBars(old, false);
 }
 
 void ImagePages::StretchImage(CDC& dc, int x, int y) const {

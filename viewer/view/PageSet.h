@@ -350,7 +350,8 @@ public:
     int PageToLogical(POINT* point) const;
 
 protected:
-    // Renders the page when its zoom, depth, page or fitted box changed.
+    // Renders the page when its zoom, depth, page or fitted box changed;
+    // else the page takes its image's size.
     void SizePage(const ViewRequest& r, const ViewStatus& old, int W, int H) override;
     bool Repaints(const StatusChange& c) const override;
     CString NoImageText() const override;
@@ -365,7 +366,9 @@ private:
     int m_renderState = 0;
     int m_fitWidth = 0, m_fitHeight = 0;  // the box the page was fitted to
     bool m_fitted = false;                // the page is fitted to it
-    int m_areaWidth = 0, m_areaHeight = 0;  // the page area's size then
+    int m_imageZoom = 0;                  // the zoom of a fitted page's image (0: not fitted)
+    // The page's size (and, fitted, its zoom) from its image.
+    void TakeImageSize();
     // The rendering of the page shown, while it runs.
     std::unique_ptr<PostScriptPageJob> m_job;
     // Pages whose rendering failed or was stopped, and why (the document's);

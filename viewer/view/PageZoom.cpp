@@ -71,9 +71,9 @@ void PageZoom::ApplyToolbarEdits() {
         }
         box->end(false);
     }
-    m_owner.SetStatus(r);
+    // The boxes give up the focus first, so that they show the result.
     m_owner.SetFocus();
-    m_owner.UpdateToolbarStatus();
+    m_owner.SetStatus(r);
 }
 
 void PageZoom::OnZoomStepUp() {
@@ -110,9 +110,8 @@ void PageZoom::Apply(int percent) {
     ViewRequest r;
     r.fit = kFitNone;
     r.zoom = percent * 100;
-    m_owner.SetStatus(r);
     m_owner.SetFocus();
-    m_owner.UpdateToolbarStatus();
+    m_owner.SetStatus(r);
 }
 
 void PageZoom::Choose(const char* entry) {

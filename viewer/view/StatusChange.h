@@ -18,6 +18,7 @@ struct StatusChange {
     bool scroll = false;      // the scroll position
     bool workspace = false;   // the colour around the page
     bool bars = false;        // the scroll bars, the toolbar or the band shown
+    bool pages = false;       // the document's page count (kept beside the record)
 
     static StatusChange Between(const ViewStatus& old, const ViewStatus& now) {
         StatusChange c;

@@ -151,9 +151,11 @@ void ToolbarBand::PageBoxCommand() {
     ToolbarComboBox* page = m_owner.m_controls ? m_owner.m_controls->BandComboBox(IDC_PAGE_BOX) : nullptr;
     if (!page || !m_owner.GetDocument() || !m_owner.CanShowPages()) return;
     const int n = linkscan::ParseInt(page->currentText().toStdString());
-    if (n >= 1 && n <= m_owner.m_pageCount) m_owner.GotoPage(n - 1);
+    // The box gives up the focus first, so that it shows the page shown
+    // (the entered one, or the same again for a number out of range).
     m_owner.SetFocus();
-    m_owner.UpdateToolbarStatus();
+    if (n >= 1 && n <= m_owner.m_pageCount) m_owner.GotoPage(n - 1);
+    else m_owner.SetStatus(ViewRequest());
 }
 
 void ToolbarBand::OnViewToolbar() {
@@ -164,7 +166,6 @@ void ToolbarBand::OnViewToolbar() {
     r.page = m_owner.m_status.page;
     m_owner.m_status.page = -1;
     m_owner.SetStatus(r);
-    m_owner.UpdateToolbarStatus();
 }
 
 void ToolbarBand::OnUpdateViewToolbar(CCmdUI* pCmdUI) {

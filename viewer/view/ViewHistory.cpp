@@ -34,7 +34,6 @@ void PageHistory::RecordAndShow(int page) {
     ViewRequest r;
     r.page = page;
     m_owner.SetStatus(r);
-    m_owner.UpdateToolbarStatus();
 }
 
 void PageHistory::RecordAndTurnToPrevious(ViewRequest& r) {
@@ -62,7 +61,6 @@ void PageHistory::Show(DList<PageHistoryEntry>::Node* entry) {
     r.scrollX = entry->data.scrollX;
     r.scrollY = entry->data.scrollY;
     m_owner.SetStatus(r);
-    m_owner.UpdateToolbarStatus();
 }
 
 void PageHistory::OnHistoryBack() {

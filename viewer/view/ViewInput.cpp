@@ -410,7 +410,6 @@ BOOL CVrViewerView::OnMouseWheel(UINT, short zDelta, CPoint) {
     }
     if (turned) m_pointer.wheelRest = 0;
     SetStatus(r);
-    if (turned) UpdateToolbarStatus();
     return TRUE;
 }
 

@@ -38,7 +38,6 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
         } else {
             m_history.RecordAndTurnToPrevious(r);
             SetStatus(r);
-            UpdateToolbarStatus();
         }
         break;
     case VK_NEXT:
@@ -48,7 +47,6 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
             if (vs.page < m_pageCount - 1 && vs.scrollY >= vs.pageHeight - B) {
                 m_history.RecordAndTurnToNext(r);
                 SetStatus(r);
-                UpdateToolbarStatus();
             } else {
                 r.scrollY = vs.scrollY + std::max(0, B - 30);
                 SetStatus(r);
@@ -71,7 +69,6 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
         r.page = target;
         r.scrollY = end ? vs.pageHeight : 0;
         SetStatus(r);
-        UpdateToolbarStatus();
         break;
     }
     case VK_LEFT: OnHScroll(kLineUp, 0); break;

@@ -99,8 +99,6 @@ void ViewPreferences::OnViewerOptions() {
             r.glassDepth = glass.m_monochrome ? 1 : shared.ghostscript.m_screenBits;
             v.m_GSPrintBitsPerPixel = shared.ghostscript.m_printBits;
             v.SetStatus(r);
-            // The boxes show the zoom the sheet gave.
-            v.UpdateToolbarStatus();
             shared.Apply(*app);
         } else {
             PrefDispPPageOther& page = pdf ? static_cast<PrefDispPPageOther&>(ps) : tiff;
@@ -111,7 +109,6 @@ void ViewPreferences::OnViewerOptions() {
             if (pdf) r.screenDepth = page.m_color;
             else r.rotation = page.m_color;
             v.SetStatus(r);
-            v.UpdateToolbarStatus();
             // Only the associations and the contents folder are on this sheet.
             if (shared.fileAssoc.m_changed == 1) {
                 const std::vector<int> states = shared.fileAssoc.GetStates();

@@ -62,7 +62,6 @@ int PageSearch::ShowHit(const VrDviSearch::Result& hit, CPoint& dialogPoint) {
     else if (x > vs.scrollX + 9 * W / 10) r.scrollX = x - 9 * W / 10;
     r.scrollY = y - 50;
     m_owner.SetStatus(r);
-    m_owner.UpdateToolbarStatus();
     marks.clear();
     chars.clear();
     RECT bounds{0, 0, 0, 0};

@@ -242,7 +242,6 @@ void ViewSelection::ContinueSelectionNextPage() {
     r.page = vs.page + 1;
     r.scrollY = vs.originY;
     m_owner.SetStatus(r);
-    m_owner.UpdateToolbarStatus();
     segmentZoom[size_t(segment)] = m_owner.m_status.DispMag * 0.0001;
     // The selection goes on from the top of the new page.
     const CPoint sp = SelectPoint(0, 0);
@@ -267,7 +266,6 @@ void ViewSelection::ContinueSelectionPrevPage() {
     r.page = vs.page - 1;
     r.scrollY = vs.topOffset + m_owner.m_areaBottom;  // the lower part of the page (SetStatus clamps)
     m_owner.SetStatus(r);
-    m_owner.UpdateToolbarStatus();
     if (m_owner.m_status.page == firstPage) {
         // Back on the anchor page: begin again at the anchor.
         engine.SetRange(-1, -1);

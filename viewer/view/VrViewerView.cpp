@@ -43,6 +43,7 @@ CVrViewerView::CVrViewerView() {
     // A view starts as DVI (m_docType's first value) until its document says.
     m_pages = MakePageSet(m_docType, *this);
     AfxRegisterViewerStrings();
+    ListenToStatus();
     MapViewCommands();
     m_pMsgReceiver = std::make_unique<CMsgReceiverWnd>(this);
     PagePointer::RegisterResources();
@@ -129,11 +130,24 @@ int CVrViewerView::GetViewStatus(ViewStatus& vs) {
 void CVrViewerView::SetStatus(const ViewRequest& request) {
     if (!UiDispatcher::IsUiThread()) return PostToUi([this, request] { SetStatus(request); });
     if (!GetDocument()) return;
-    const int oldPage = m_status.page;
+    ViewStatus old;
+    GetViewStatus(old);
     m_pages->Layout(request);
-    if (m_thumbs.view && m_status.page != oldPage && m_status.page >= 0)
-        m_thumbs.view->AdjustPos(m_status.page);
-    RequestCommandStates();
+    m_statusListeners.Announce(old, StatusChange::Between(old, m_status));
+}
+
+void CVrViewerView::ListenToStatus() {
+    // The scroll bars follow the page's size and place.
+    m_statusListeners.Add([this](const ViewStatus& old, const StatusChange&) { SetScrollBars(old, false); });
+    // The thumbnails keep the page shown in sight.
+    m_statusListeners.Add([this](const ViewStatus&, const StatusChange& c) {
+        if (m_thumbs.view && c.page && m_status.page >= 0) m_thumbs.view->AdjustPos(m_status.page);
+    });
+    // The bottom row's buttons and boxes and the band's boxes; the history
+    // may have moved with the page.
+    m_statusListeners.Add([this](const ViewStatus&, const StatusChange&) { UpdateToolbarStatus(); });
+    // The frame's command states.
+    m_statusListeners.Add([this](const ViewStatus&, const StatusChange&) { RequestCommandStates(); });
 }
 
 bool CVrViewerView::RecreateBitmap(CDC& dc, CBitmap& bitmap, int width, int height, int mono) {
@@ -247,9 +261,10 @@ void CVrViewerView::SetPageCount(int count) {
     m_pages->PageCountChanged(previous, count);
     if ((m_thumbs.view || m_layoutBar.status.show) && int(m_thumbs.table.size()) != count)
         m_thumbs.BuildPageSizeTable();
-    UpdateToolbarStatus();
+    StatusChange pages;
+    pages.pages = true;
+    m_statusListeners.Announce(m_status, pages);
     UpdateWindow();
-    RequestCommandStates();
 }
 
 void CVrViewerView::ForceRedraw() {
@@ -367,7 +382,6 @@ void CVrViewerView::OnVScroll(UINT nSBCode, UINT nPos) {
     r.page = s.page;
     r.scrollY = s.scrollY;
     SetStatus(r);
-    UpdateToolbarStatus();
     SetFocus();
 }
 
@@ -386,7 +400,6 @@ void CVrViewerView::OnSize(UINT nType, int cx, int cy) {
     m_status.page = -1;
     m_status.scrollBarFlags = m_status.scrollBarFlags ? 0 : 3;
     SetStatus(r);
-    UpdateToolbarStatus();
 }
 
 void CVrViewerView::OnSetFocus(CWnd* pOldWnd) {

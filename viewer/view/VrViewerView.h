@@ -34,6 +34,7 @@
 #include "viewer/view/PageThumbnails.h"
 #include "viewer/view/PageTip.h"
 #include "viewer/view/PageZoom.h"
+#include "viewer/view/StatusListeners.h"
 #include "viewer/view/ToolbarBand.h"
 #include "viewer/view/ViewCore.h"
 #include "viewer/view/ViewHistory.h"
@@ -80,7 +81,7 @@ public:
     int GetViewStatus(ViewStatus& vs) override;
     int GetViewStatus(ViewStatus* vs) { return GetViewStatus(*vs); }
     // The only writer of the status: the kind's layout turns the request
-    // into it.
+    // into it, and the status's listeners hear what changed.
     void SetStatus(const ViewRequest& request) override;
     // Draws the next undrawn part of the current DVI page: 1 when it did
     // some work, 0 when there was nothing to do.
@@ -146,6 +147,8 @@ public:
 
     // ---- zoom, fit modes and the page and zoom boxes (PageZoom.h) ----
     PageZoom& Zoom() { return m_zoom; }
+    // The bottom row's buttons and boxes and the band's boxes show the
+    // status (its listener's).
     void UpdateToolbarStatus();
     // The band's page and zoom boxes, and the pages as a whole.
     void OnUpdatePageNumber(CCmdUI* pCmdUI);
@@ -284,6 +287,9 @@ public:
     using CDocumentView::MapUpdateUI;
 
 private:
+    // What follows the status (StatusListeners.h).
+    void ListenToStatus();
+    StatusListeners m_statusListeners;
     // The view's parts.
     Magnifier m_glass{*this, m_partFlags, kGlassTextDone, kGlassPicturesTried, kGlassPicturesDone, m_status};
     PageNotes m_notes{*this};

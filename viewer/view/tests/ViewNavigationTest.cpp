@@ -302,7 +302,6 @@ TEST_F(Navigation, PresetsFitModesAndTheZoomBoxGiveTheExpectedZoom) {
         ViewRequest r;
         r.zoom = dispMag;
         view->SetStatus(r);
-        view->UpdateToolbarStatus();
         EXPECT_EQ(ZoomBox()->text().toStdString(), text);
     }
 
