@@ -42,6 +42,8 @@ constexpr int SettingsZoomOfFitMode(int mode) {
 }
 
 struct ViewStatus {
+    static constexpr int kNoPage = -1;  // page: none is shown (the document is fetched again)
+
     int resolutionX = 0;      // dots per inch x 10000
     int resolutionY = 0;
     int DispMag = 0;          // percent x 100

@@ -25,7 +25,7 @@ void PageLinks::ShowInitialPage(int page, const String8& tag) {
     CVrViewerView& v = m_owner;
     v.m_load.initialViewEstablished = 1;
     ViewRequest r;
-    v.m_status.page = -1;
+    r.redraw = true;
     r.page = page;
     TargetPosition(r);
     r.target = tag;

@@ -47,6 +47,10 @@ void PageSet::TakeSharedFields(const ViewRequest& r) {
     ViewStatus& s = m_view.m_status;
     if (r.fit) s.DispMagSpec = *r.fit;
     if (r.scrollBarFlags) s.scrollBarFlags = *r.scrollBarFlags;
+    if (r.showToolbar) s.showToolbar = *r.showToolbar;
+    if (r.showMainToolbar) s.showMainToolbar = *r.showMainToolbar;
+    if (!s.showToolbar) s.showMainToolbar = 0;
+    s.topOffset = s.showMainToolbar ? kBandHeight : 0;
     if (r.originX) s.originX = *r.originX;
     if (r.originY) s.originY = *r.originY;
     if (r.workspaceColor) s.workspaceColor = *r.workspaceColor;
@@ -75,7 +79,7 @@ void DviPages::Layout(const ViewRequest& r) {
     const Area area = SizeSurfaces(r, old);
     ViewStatus& s = v.m_status;
     s.page = Clamp(page, v.m_pageCount - 1);
-    const StatusChange c = StatusChange::Between(old, s);
+    const StatusChange c = StatusChange::Of(old, s, r);
 
     if ((c.zoom || c.size || area.tooLarge) && !MakePageBitmap(area.tooLarge)) return;
     if (c.glass && s.glassEnabled && !v.m_load.drawerReleased) MakeGlassBitmap();
@@ -119,10 +123,6 @@ PaperSize DviPages::ChoosePaper(ViewerDvi& reader, int page, const PaperSize& pa
 void DviPages::TakeDviFields(const ViewRequest& r, const PaperSize& paper) {
     ViewStatus& s = m_view.m_status;
     s.paper = paper;
-    if (r.showToolbar) s.showToolbar = *r.showToolbar;
-    if (r.showMainToolbar) s.showMainToolbar = *r.showMainToolbar;
-    if (!s.showToolbar) s.showMainToolbar = 0;
-    s.topOffset = s.showMainToolbar ? kBandHeight : 0;
     if (r.glassColour) s.EnableColor = *r.glassColour;
     if (r.hMargin) s.hMargin = *r.hMargin;
     if (r.vMargin) s.vMargin = *r.vMargin;
@@ -380,7 +380,9 @@ void ImagePages::Layout(const ViewRequest& r) {
     TakeSharedFields(r);
     int W = 0, H = 0;
     if (v.m_load.windowCreated) {
-        if (old.scrollBarFlags != v.m_status.scrollBarFlags) v.ShowScrollBar();
+        if (old.scrollBarFlags != v.m_status.scrollBarFlags || old.showToolbar != v.m_status.showToolbar ||
+            old.showMainToolbar != v.m_status.showMainToolbar)
+            v.ShowScrollBar();
         RECT area;
         v.GetPageAreaRect(&area);
         W = area.right - area.left;
@@ -392,7 +394,7 @@ void ImagePages::Layout(const ViewRequest& r) {
         v.ApplyScrollPosition(scrollX, scrollY, W, H);
     else
         v.m_status.scrollX = scrollX, v.m_status.scrollY = scrollY;
-    const StatusChange c = StatusChange::Between(old, v.m_status);
+    const StatusChange c = StatusChange::Of(old, v.m_status, r);
     LoadImage(c);
     if (Repaints(c)) v.Invalidate(FALSE);
 }

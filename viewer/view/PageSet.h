@@ -123,7 +123,8 @@ public:
 
 protected:
     // The request's fields every kind with pages takes as they are: the fit
-    // mode, the scroll bars, the home position and the workspace colour.
+    // mode, the scroll bars, the toolbar and the band, the home position and
+    // the workspace colour.
     void TakeSharedFields(const ViewRequest& r);
     // Starts the page-parts timer at full speed.
     void StartPartsTimer();

@@ -296,7 +296,7 @@ void PsPages::SizePage(const ViewRequest& r, const ViewStatus& old, int W, int H
     const String8 file = doc ? doc->GetPdfPageFile(v.m_status.page, &pageInFile) : String8();
     if (!(v.m_status.DispMagSpec != old.DispMagSpec || v.m_status.DispMag != old.DispMag ||
           v.m_status.GSScreenBitsPerPixel != old.GSScreenBitsPerPixel || v.m_status.page != old.page ||
-          boxChanged) ||
+          r.redraw || boxChanged) ||
         !v.m_load.initialViewEstablished || v.m_status.page < 0 || v.m_status.page >= v.m_pageCount ||
         file.GetLength() == 0)
         return TakeImageSize();

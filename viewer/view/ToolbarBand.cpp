@@ -159,12 +159,9 @@ void ToolbarBand::PageBoxCommand() {
 }
 
 void ToolbarBand::OnViewToolbar() {
-    m_owner.m_status.showMainToolbar = setting = !m_owner.m_status.showMainToolbar;
-    m_owner.m_status.topOffset = m_owner.m_status.showMainToolbar ? kBandHeight : 0;
-    m_owner.ShowScrollBar();
     ViewRequest r;
-    r.page = m_owner.m_status.page;
-    m_owner.m_status.page = -1;
+    r.showMainToolbar = setting = !m_owner.m_status.showMainToolbar;
+    r.redraw = true;
     m_owner.SetStatus(r);
 }
 

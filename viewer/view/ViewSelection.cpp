@@ -92,8 +92,7 @@ void CVrViewerView::SwitchMode(int mode) {
     OnEditCancel();
     m_viewMode = mode;
     ViewRequest r;
-    r.page = m_status.page;
-    m_status.page = -1;
+    r.redraw = true;
     SetStatus(r);
     if (QWidget* w = GetWidget()) {
         const QPoint p = w->mapFromGlobal(QCursor::pos());

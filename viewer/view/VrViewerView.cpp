@@ -132,8 +132,10 @@ void CVrViewerView::SetStatus(const ViewRequest& request) {
     if (!GetDocument()) return;
     ViewStatus old;
     GetViewStatus(old);
-    m_pages->Layout(request);
-    m_statusListeners.Announce(old, StatusChange::Between(old, m_status));
+    // With its reader about to go there is nothing to lay out.
+    if (request.noPage) m_status.page = ViewStatus::kNoPage;
+    else m_pages->Layout(request);
+    m_statusListeners.Announce(old, StatusChange::Of(old, m_status, request));
 }
 
 void CVrViewerView::ListenToStatus() {
@@ -193,7 +195,7 @@ void CVrViewerView::SetScrollBars(const ViewStatus& old, bool force) {
     if (force || m_status.pageHeight != old.pageHeight || m_status.scrollY != old.scrollY ||
         m_status.scrollBarFlags != old.scrollBarFlags || m_status.page != old.page) {
         const BarValues v = VerticalBar(m_status.pageHeight, m_pageCount, area.bottom - area.top,
-                                        m_status.page, m_status.scrollY, m_scrollSteps);
+                                        std::max(0, m_status.page), m_status.scrollY, m_scrollSteps);
         m_controls->SetBar(true, v.max, v.page, v.pos);
     }
 }
@@ -269,8 +271,7 @@ void CVrViewerView::SetPageCount(int count) {
 
 void CVrViewerView::ForceRedraw() {
     ViewRequest r;
-    r.page = m_status.page;
-    m_status.page = -1;
+    r.redraw = true;
     SetStatus(r);
 }
 
@@ -310,11 +311,7 @@ int CVrViewerView::SetWindow() {
     m_load.setupPending = 0;
     m_glass.shown = 0;
     ViewRequest r;
-    r.page = m_status.page;
-    r.scrollX = m_status.scrollX;
-    m_status.page = -1;
-    m_status.pageWidth = -1;
-    m_status.scrollX = -1;
+    r.redraw = true;
     SetStatus(r);
     if (QWidget* w = GetWidget()) {
         m_controls = std::make_unique<ViewControls>(
@@ -394,11 +391,10 @@ void CVrViewerView::OnSize(UINT nType, int cx, int cy) {
         if (m_layoutBar.status.show) m_layoutBar.ResetLayoutBar();
     }
     if (!m_load.windowCreated || m_load.setupPending) return;
+    // The bars and boxes laid out in the new size, the page drawn afresh.
+    ShowScrollBar();
     ViewRequest r;
-    r.page = m_status.page;
-    r.scrollBarFlags = m_status.scrollBarFlags;
-    m_status.page = -1;
-    m_status.scrollBarFlags = m_status.scrollBarFlags ? 0 : 3;
+    r.redraw = true;
     SetStatus(r);
 }
 
@@ -419,7 +415,9 @@ int CVrViewerView::SetRetrievingStatus() {
     m_load.initialStatusApplied = 0;
     m_load.initialViewEstablished = 0;
     m_links.tagShown = 0;
-    m_status.page = -1;
+    ViewRequest none;
+    none.noPage = true;
+    SetStatus(none);
     if (!m_frameMessage.IsEmpty()) SetFrameMessage(CString());
     SetStatusText("Retrieving...");
     return 1;
