@@ -56,6 +56,10 @@ void PageSet::TakeSharedFields(const ViewRequest& r) {
     if (r.workspaceColor) s.workspaceColor = *r.workspaceColor;
 }
 
+int PageSet::RequestedPage(const ViewRequest& r) const {
+    return ClampPage(r.page.value_or(m_view.m_status.page), m_view.m_pageCount);
+}
+
 void PageSet::PageCountChanged(int, int) {
     if (!m_view.m_load.initialViewEstablished) m_view.Links().FindInitialTarget();
 }
@@ -78,7 +82,7 @@ void DviPages::Layout(const ViewRequest& r) {
     TakeDviFields(r, paper);
     const Area area = SizeSurfaces(r, old);
     ViewStatus& s = v.m_status;
-    s.page = Clamp(page, v.m_pageCount - 1);
+    s.page = RequestedPage(r);
     const StatusChange c = StatusChange::Of(old, s, r);
 
     if ((c.zoom || c.size || area.tooLarge) && !MakePageBitmap(area.tooLarge)) return;
@@ -413,7 +417,7 @@ void ImagePages::StretchImage(CDC& dc, int x, int y) const {
 
 void TiffPages::TakePage(const ViewRequest& r) {
     CVrViewerView& v = m_view;
-    v.m_status.page = Clamp(r.page.value_or(v.m_status.page), v.m_pageCount);
+    v.m_status.page = RequestedPage(r);
     if (r.rotation) v.m_status.rotation = *r.rotation;
     v.m_status.tiffWidth = v.m_status.tiffHeight = 0;
     CVrViewerDoc* doc = v.GetDocument();

@@ -126,6 +126,9 @@ protected:
     // mode, the scroll bars, the toolbar and the band, the home position and
     // the workspace colour.
     void TakeSharedFields(const ViewRequest& r);
+    // The page a request asks for (else the one shown) within the
+    // document's pages: the one rule of every kind.
+    int RequestedPage(const ViewRequest& r) const;
     // Starts the page-parts timer at full speed.
     void StartPartsTimer();
     // Starts the job timer (a tick every kJobPollMs).

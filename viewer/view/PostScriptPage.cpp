@@ -283,7 +283,7 @@ int RenderPostScriptPage(const char* file, int page, int bitsPerPixel, int xRes,
 void PsPages::SizePage(const ViewRequest& r, const ViewStatus& old, int W, int H) {
     CVrViewerView& v = m_view;
     v.m_status.DispMag = ClampDispMag(r.zoom.value_or(old.DispMag));
-    v.m_status.page = Clamp(r.page.value_or(old.page), v.m_pageCount);
+    v.m_status.page = RequestedPage(r);
     if (r.screenDepth) v.m_status.GSScreenBitsPerPixel = *r.screenDepth;
 
     const bool fitMode = v.m_status.DispMagSpec == kFitWidth || v.m_status.DispMagSpec == kFitPage;
