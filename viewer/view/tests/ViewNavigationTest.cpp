@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -366,6 +367,25 @@ TEST_F(Navigation, ThePageBoxAndFitModesHoldTheirState) {
     view->Zoom().OnFitToWidth();
     EXPECT_EQ(Status().DispMagSpec, 1);
     EXPECT_EQ(Status().DispMag, fitted);
+}
+
+// The band's boxes follow the status whoever changes it, also without the
+// bottom row: a fit command's zoom, a page turned by a key.
+TEST_F(Navigation, TheBandsBoxesFollowTheStatusWithoutTheBottomRow) {
+    view->Zoom().SetZoomPercent(100);
+    ViewRequest r;
+    r.scrollBarFlags = 2;
+    view->SetStatus(r);
+    QComboBox* zoom = view->GetControls()->BandComboBox(IDC_ZOOM_BOX);
+    QComboBox* page = view->GetControls()->BandComboBox(IDC_PAGE_BOX);
+    ASSERT_TRUE(zoom && page);
+    EXPECT_EQ(zoom->currentText().toStdString(), "100%");
+    view->Zoom().OnFitToWidth();
+    ASSERT_NE((Status().DispMag + 50) / 100, 100);
+    EXPECT_EQ(zoom->currentText().toStdString(), std::to_string((Status().DispMag + 50) / 100) + "%");
+    QTest::keyClick(view->GetWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(Status().page, 1);
+    EXPECT_EQ(page->currentText().toStdString(), "2/5");
 }
 
 TEST_F(Navigation, MarginAdjustmentWidensTheFittedPageAndCentresIt) {
