@@ -59,19 +59,17 @@ struct OpenView {
         return done;
     }
     void Zoom(int dispMag) {
-        ViewStatus vs;
-        view->GetViewStatus(vs);
-        vs.DispMagSpec = 0;
-        vs.DispMag = dispMag;
-        view->SetStatus(vs);
+        ViewRequest r;
+        r.fit = kFitNone;
+        r.zoom = dispMag;
+        view->SetStatus(r);
     }
     // The Next Page command; from the last page, the first page again.
     void Turn() {
-        ViewStatus vs;
-        view->GetViewStatus(vs);
-        if (vs.page + 1 < view->GetPageCount()) return view->OnNextPage();
-        vs.page = 0;
-        view->SetStatus(vs);
+        if (view->GetPage() + 1 < view->GetPageCount()) return view->OnNextPage();
+        ViewRequest r;
+        r.page = 0;
+        view->SetStatus(r);
     }
     ~OpenView() {
         if (view) view->DestroyWindow();

@@ -13,6 +13,7 @@
 #include "platform/ui/View.h"
 #include "viewer/document/DocKinds.h"
 #include "viewer/document/NoteList.h"
+#include "viewer/document/ViewRequest.h"
 #include "viewer/document/ViewStatus.h"
 
 // What the document's address asks of the first view (empty: not given).
@@ -67,8 +68,8 @@ public:
     // ---- the view's state ----
     // Fills vs with the view's state; returns topOffset.
     virtual int GetViewStatus(ViewStatus& vs) = 0;
-    // Applies a record (UI thread only).
-    virtual void SetStatus(ViewStatus& vs) = 0;
+    // Turns a request into the view's state (carried to the UI thread).
+    virtual void SetStatus(const ViewRequest& request) = 0;
 
     // ---- notes, saved with the document ----
     virtual NoteList& GetNotes() = 0;

@@ -1,6 +1,7 @@
-// ViewStatus: the record of what a page view shows. A caller takes the
-// view's state with GetViewStatus, changes fields and applies the record
-// with SetStatus.
+// ViewStatus: the record of what a page view shows. A caller reads it with
+// GetViewStatus and asks for a change with a ViewRequest (ViewRequest.h),
+// which the view's SetStatus, the record's only writer, turns into a new
+// record.
 #pragma once
 
 #include "base/String8.h"
@@ -41,6 +42,8 @@ constexpr int SettingsZoomOfFitMode(int mode) {
 }
 
 struct ViewStatus {
+    static constexpr int kNoPage = -1;  // page: none is shown (the document is fetched again)
+
     int resolutionX = 0;      // dots per inch x 10000
     int resolutionY = 0;
     int DispMag = 0;          // percent x 100

@@ -326,18 +326,18 @@ void ViewerDvi::DefaultOrgSpecial(double xi, double yi) {
         const double x = pixels(xi, vs.resolutionX), y = pixels(yi, vs.resolutionY);
         // On the page bitmap at the current zoom.
         if (!(x >= 0 && x < vs.pageWidth && y >= 0 && y < vs.pageHeight)) return;
-        vs.scrollX = vs.originX = int(std::trunc(x));
-        vs.scrollY = vs.originY = int(std::trunc(y));
-        v->SetStatus(vs);
+        ViewRequest r;
+        r.scrollX = r.originX = int(std::trunc(x));
+        r.scrollY = r.originY = int(std::trunc(y));
+        v->SetStatus(r);
     });
 }
 
 void ViewerDvi::WorkspaceColorSpecial(COLORREF colour) {
     m_pDoc->PostView("WorkspaceColor", [colour](CDocumentView* v) {
-        ViewStatus vs;
-        v->GetViewStatus(vs);
-        vs.workspaceColor = colour;
-        v->SetStatus(vs);
+        ViewRequest r;
+        r.workspaceColor = colour;
+        v->SetStatus(r);
     });
 }
 

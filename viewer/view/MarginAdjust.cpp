@@ -13,10 +13,9 @@ void MarginAdjust::OnAdjustMargin() {
     }
     if (!adjust && dispMag > 0) {
         // The remembered margin is taken back out of the zoom; the dialog starts from none.
-        ViewStatus vs;
-        m_owner.GetViewStatus(vs);
-        vs.DispMag -= dispMag * 100;
-        m_owner.SetStatus(vs);
+        ViewRequest r;
+        r.zoom = m_owner.m_status.DispMag - dispMag * 100;
+        m_owner.SetStatus(r);
         dispMag = 0;
         value = start = 0;
         adjust = 1;
@@ -35,17 +34,17 @@ void MarginAdjust::OnUpdateAdjustMargin(CCmdUI* pCmdUI) {
 void MarginAdjust::SetMarginShift(int percent) {
     if (percent != value) {
         const int d = (percent - value) * 100;
-        ViewStatus vs;
-        m_owner.GetViewStatus(vs);
-        if (vs.DispMagSpec == kFitWidth || vs.DispMagSpec == kFitWidthMargin) vs.DispMagSpec = kFitWidthMargin;
-        else if (vs.DispMagSpec == kFitPage || vs.DispMagSpec == kFitPageMargin) vs.DispMagSpec = kFitPageMargin;
+        const ViewStatus& s = m_owner.m_status;
+        int fit = s.DispMagSpec;
+        if (fit == kFitWidth || fit == kFitWidthMargin) fit = kFitWidthMargin;
+        else if (fit == kFitPage || fit == kFitPageMargin) fit = kFitPageMargin;
         value = dispMag = percent;
         shift = d;
-        if (vs.DispMagSpec != kFitNone) {
-            vs.DispMag += d;
-            m_owner.SetStatus(vs);
-            // The boxes show the widened zoom.
-            m_owner.UpdateToolbarStatus();
+        if (fit != kFitNone) {
+            ViewRequest r;
+            r.fit = fit;
+            r.zoom = s.DispMag + d;
+            m_owner.SetStatus(r);
         }
     }
     lastFitMode = m_owner.m_status.DispMagSpec;

@@ -6,32 +6,30 @@
 #include "viewer/view/ViewInput.h"
 #include "viewer/view/VrViewerView.h"
 
-void PageLinks::TargetPosition(ViewStatus& vs) {
+void PageLinks::TargetPosition(ViewRequest& to) {
     const ViewStatus& status = m_owner.m_status;
     const InitialViewRequest& r = request;
-    if (r.targetX) vs.scrollX = *r.targetX;
+    if (r.targetX) to.scrollX = *r.targetX;
     else if (r.targetXsp)
-        vs.scrollX = int(status.resolutionX * double(*r.targetXsp) * vs.DispMag * 2.111358663691712e-15);
+        to.scrollX = int(status.resolutionX * double(*r.targetXsp) * status.DispMag * 2.111358663691712e-15);
     else
-        vs.scrollX = status.originX;
-    if (r.targetY) vs.scrollY = *r.targetY;
+        to.scrollX = status.originX;
+    if (r.targetY) to.scrollY = *r.targetY;
     else if (r.targetYsp)
-        vs.scrollY = int(status.resolutionY * double(*r.targetYsp) * vs.DispMag * 2.111358663691712e-15);
+        to.scrollY = int(status.resolutionY * double(*r.targetYsp) * status.DispMag * 2.111358663691712e-15);
     else
-        vs.scrollY = status.originY;
+        to.scrollY = status.originY;
 }
 
-void PageLinks::ShowInitialPage(int page, const String8& tag, bool toolbarRefresh) {
+void PageLinks::ShowInitialPage(int page, const String8& tag) {
     CVrViewerView& v = m_owner;
     v.m_load.initialViewEstablished = 1;
-    ViewStatus vs;
-    v.GetViewStatus(vs);
-    v.m_status.page = -1;
-    vs.page = page;
-    TargetPosition(vs);
-    vs.targetName = tag;
-    v.SetStatus(vs);
-    if (toolbarRefresh) v.UpdateToolbarStatus();
+    ViewRequest r;
+    r.redraw = true;
+    r.page = page;
+    TargetPosition(r);
+    r.target = tag;
+    v.SetStatus(r);
 }
 
 void PageLinks::FindInitialTarget() {
@@ -49,14 +47,12 @@ void PageLinks::FollowDvi(const String8& reference) {
         const String8 tag(target.c_str() + 1);
         const int p = reader->FindTagPage(tag);
         if (p >= 0) {
-            ViewStatus vs;
-            v.GetViewStatus(vs);
             v.History().UpdateHistoryEntry();
             v.History().PushHistoryEntry();
-            vs.page = p;
-            vs.targetName = tag;
-            v.SetStatus(vs);
-            v.UpdateToolbarStatus();
+            ViewRequest r;
+            r.page = p;
+            r.target = tag;
+            v.SetStatus(r);
             return;
         }
     }

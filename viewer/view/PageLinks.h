@@ -21,7 +21,7 @@ public:
     // applied and while no initial view is established.
     void FindInitialTarget();
     // Shows page (0-based) at the request's position, tag marked.
-    void ShowInitialPage(int page, const String8& tag, bool toolbarRefresh);
+    void ShowInitialPage(int page, const String8& tag);
     // A link to this view's document, handed over (ViewHyperlink.cpp): its
     // parameters are applied and its target found afresh.
     void Take(const char* url);
@@ -40,7 +40,7 @@ public:
     String8 browserPath;
 
 private:
-    void TargetPosition(ViewStatus& vs);
+    void TargetPosition(ViewRequest& to);
 
     CVrViewerView& m_owner;
 };

@@ -71,6 +71,23 @@ const std::vector<std::vector<RECT>>& PageSet::HighlightRects() const {
     return none;
 }
 
+void PageSet::TakeSharedFields(const ViewRequest& r) {
+    ViewStatus& s = m_view.m_status;
+    if (r.fit) s.DispMagSpec = *r.fit;
+    if (r.scrollBarFlags) s.scrollBarFlags = *r.scrollBarFlags;
+    if (r.showToolbar) s.showToolbar = *r.showToolbar;
+    if (r.showMainToolbar) s.showMainToolbar = *r.showMainToolbar;
+    if (!s.showToolbar) s.showMainToolbar = 0;
+    s.topOffset = s.showMainToolbar ? kBandHeight : 0;
+    if (r.originX) s.originX = *r.originX;
+    if (r.originY) s.originY = *r.originY;
+    if (r.workspaceColor) s.workspaceColor = *r.workspaceColor;
+}
+
+int PageSet::RequestedPage(const ViewRequest& r) const {
+    return ClampPage(r.page.value_or(m_view.m_status.page), m_view.m_pageCount);
+}
+
 void PageSet::PageCountChanged(int, int) {
     if (!m_view.m_load.initialViewEstablished) m_view.Links().FindInitialTarget();
 }
@@ -83,7 +100,7 @@ std::optional<int> DviPages::ReaderPageCount() const {
     return reader->GetNPage();
 }
 
-void DviPages::SetStatus(ViewStatus& vs) {
+void DviPages::Layout(const ViewRequest& r) {
     CVrViewerView& v = m_view;
     ViewerDvi* reader = v.Reader();
     if (!reader) return;
@@ -93,18 +110,20 @@ void DviPages::SetStatus(ViewStatus& vs) {
     ViewStatus old;
     v.GetViewStatus(old);
     const bool overlaysBefore = OverlaysShown();
-    ChoosePaper(*reader, vs);
-    TakeFields(vs);
-    const Area area = SizeSurfaces(vs, old);
+    const int page = r.page.value_or(old.page);
+    const PaperSize paper = ChoosePaper(*reader, page, r.paper.value_or(old.paper), old);
+    TakeSharedFields(r);
+    TakeDviFields(r, paper);
+    const Area area = SizeSurfaces(r, old);
     ViewStatus& s = v.m_status;
-    s.page = Clamp(vs.page, v.m_pageCount - 1);
-    const StatusChange c = StatusChange::Between(old, s);
+    s.page = RequestedPage(r);
+    const StatusChange c = StatusChange::Of(old, s, r);
 
     if ((c.zoom || c.size || area.tooLarge) && !MakePageBitmap(area.tooLarge)) return;
     if (c.glass && s.glassEnabled && !v.m_load.drawerReleased) MakeGlassBitmap();
-    const bool hasTarget = !vs.targetName.IsNull() && vs.targetName.GetLength() > 0;
+    const bool hasTarget = !r.target.IsNull() && r.target.GetLength() > 0;
     const bool drewPage = c.zoom || c.size || c.margins || c.page || c.depth || hasTarget;
-    const bool timerNeeded = drewPage && DrawPage(*reader, hasTarget ? vs.targetName : String8(), hasTarget);
+    const bool timerNeeded = drewPage && DrawPage(*reader, hasTarget ? r.target : String8(), hasTarget);
     if ((c.glass || c.margins || c.page || c.glassDepth) && s.glassEnabled && !v.m_load.drawerReleased) {
         // The magnifier's page is drawn when the glass is next shown.
         v.Glass().surface.drawer.Close();
@@ -116,57 +135,50 @@ void DviPages::SetStatus(ViewStatus& vs) {
     if (hasTarget && v.m_pageSurface.drawer.IsTagFound()) ScrollToTarget(area);
     if (c.zoom || c.size || c.scroll || c.workspace || c.bars || hasTarget) v.Invalidate(FALSE);
     else if (drewPage) InvalidateNewPage(overlaysBefore);
-    v.SetScrollBars(old, false);
 }
 
-void DviPages::ChoosePaper(ViewerDvi& reader, ViewStatus& vs) const {
+PaperSize DviPages::ChoosePaper(ViewerDvi& reader, int page, const PaperSize& paper, const ViewStatus& old) const {
     // The page's own from its specials; else, without a paper special, the
     // document's widest and tallest pages with an inch all round; else the
     // paper the specials left in force.
-    PaperSize pagePaper = vs.paper;
-    if (vs.page >= 0 && reader.GetPagePaper(vs.page, pagePaper)) {
-        vs.paper = pagePaper;
+    PaperSize pagePaper = paper;
+    if (page >= 0 && reader.GetPagePaper(page, pagePaper)) {
+        return pagePaper;
     } else if (reader.IsPaperBySpecial()) {
-        vs.paper = reader.GetPaper();
-    } else if (m_view.m_status.showToolbar) {
+        return reader.GetPaper();
+    } else if (old.showToolbar) {
         const double magRaw = int32_t(reader.GetAbsMag());
         if (magRaw > 0 && reader.GetDviDen() > 0) {
             const double k = double(reader.GetDviNum()) / reader.GetDviDen() * magRaw * 1e-8;
             const double w = reader.GetPageWidthDvi() * k, h = reader.GetPageHeightDvi() * k;
             if (w > 0 && h > 0)
-                vs.paper =
-                    PaperSize(Round((w + 508000 / magRaw) * 10000), Round((h + 508000 / magRaw) * 10000), 0);
+                return PaperSize(Round((w + 508000 / magRaw) * 10000), Round((h + 508000 / magRaw) * 10000), 0);
         }
     }
+    return paper;
 }
 
-void DviPages::TakeFields(const ViewStatus& vs) {
+void DviPages::TakeDviFields(const ViewRequest& r, const PaperSize& paper) {
     ViewStatus& s = m_view.m_status;
-    s.paper = vs.paper;
-    s.DispMagSpec = vs.DispMagSpec;
-    s.scrollBarFlags = vs.scrollBarFlags;
-    s.showToolbar = vs.showToolbar;
-    s.showMainToolbar = vs.showToolbar ? vs.showMainToolbar : 0;
-    s.topOffset = s.showMainToolbar ? kBandHeight : 0;
-    s.EnableColor = vs.EnableColor;
-    s.hMargin = vs.hMargin;
-    s.vMargin = vs.vMargin;
-    s.GSScreenBitsPerPixel = vs.GSScreenBitsPerPixel;
-    s.GlassGSBitsPerPixel = vs.GlassGSBitsPerPixel;
-    s.originX = vs.originX;
-    s.originY = vs.originY;
-    s.workspaceColor = vs.workspaceColor;
+    s.paper = paper;
+    if (r.glassColour) s.EnableColor = *r.glassColour;
+    if (r.hMargin) s.hMargin = *r.hMargin;
+    if (r.vMargin) s.vMargin = *r.vMargin;
+    if (r.screenDepth) s.GSScreenBitsPerPixel = *r.screenDepth;
+    if (r.glassDepth) s.GlassGSBitsPerPixel = *r.glassDepth;
 }
 
-DviPages::Area DviPages::SizeSurfaces(ViewStatus& vs, const ViewStatus& old) {
+DviPages::Area DviPages::SizeSurfaces(const ViewRequest& r, const ViewStatus& old) {
     CVrViewerView& v = m_view;
     ViewStatus& s = v.m_status;
     int paperW = 0, paperH = 0;
     s.paper.GetWidth(&paperW);
     s.paper.GetHeight(&paperH);
     Area area;
+    const int zoom = r.zoom.value_or(old.DispMag);
+    const int scrollX = r.scrollX.value_or(old.scrollX), scrollY = r.scrollY.value_or(old.scrollY);
     if (!v.m_load.windowCreated) {
-        s.DispMag = ClampDispMag(vs.DispMag);
+        s.DispMag = ClampDispMag(zoom);
     } else {
         if (old.scrollBarFlags != s.scrollBarFlags || old.showToolbar != s.showToolbar ||
             old.showMainToolbar != s.showMainToolbar)
@@ -177,7 +189,7 @@ DviPages::Area DviPages::SizeSurfaces(ViewStatus& vs, const ViewStatus& old) {
         v.m_areaBottom = rect.bottom;
         area.width = rect.right - rect.left;
         area.height = rect.bottom - s.topOffset;
-        s.DispMag = FitDispMagDvi(s.DispMagSpec, vs.DispMag, paperW, paperH, s.resolutionX, s.resolutionY,
+        s.DispMag = FitDispMagDvi(s.DispMagSpec, zoom, paperW, paperH, s.resolutionX, s.resolutionY,
                                   area.width, area.height);
     }
     const int newW = BitmapSide(paperW, s.DispMag, s.resolutionX);
@@ -186,11 +198,11 @@ DviPages::Area DviPages::SizeSurfaces(ViewStatus& vs, const ViewStatus& old) {
     s.pageWidth = std::max(0, newW);
     s.pageHeight = std::max(0, newH);
     if (v.m_load.windowCreated)
-        v.ApplyScrollPosition(vs, area.width, area.height);
+        v.ApplyScrollPosition(scrollX, scrollY, area.width, area.height);
     else
-        s.scrollX = vs.scrollX, s.scrollY = vs.scrollY;
+        s.scrollX = scrollX, s.scrollY = scrollY;
 
-    s.GlassDispMag = ClampDispMag(vs.GlassDispMag > 0 ? vs.GlassDispMag : s.GlassDispMag);
+    s.GlassDispMag = ClampDispMag(r.glassZoom && *r.glassZoom > 0 ? *r.glassZoom : s.GlassDispMag);
     s.glassPageWidth = std::max(0, BitmapSide(paperW, s.GlassDispMag, s.resolutionX));
     s.glassPageHeight = std::max(0, BitmapSide(paperH, s.GlassDispMag, s.resolutionY));
     return area;
@@ -298,17 +310,17 @@ void DviPages::FindInitialViewTarget() {
     const int pages = reader->GetNPage();
     const bool complete = v.m_load.loadingComplete || reader->GetMode() != ModeScanning;
     if (!hasTag) {
-        if (r.firstPage < 0 && pages > 0) v.Links().ShowInitialPage(0, String8(), true);
+        if (r.firstPage < 0 && pages > 0) v.Links().ShowInitialPage(0, String8());
     } else if (int p = reader->FindTagPage(r.targetTag); p >= 0 && p < pages) {
-        v.Links().ShowInitialPage(p, r.targetTag, true);
+        v.Links().ShowInitialPage(p, r.targetTag);
     }
     if (!v.m_load.initialViewEstablished && r.firstPage >= 0 && r.firstPage < pages) {
         // With a tag still to come the page is shown once and kept.
         if (!hasTag) {
-            v.Links().ShowInitialPage(r.firstPage, String8(), true);
+            v.Links().ShowInitialPage(r.firstPage, String8());
         } else if (!v.Links().tagShown) {
             v.Links().tagShown = 1;
-            v.Links().ShowInitialPage(r.firstPage, String8(), true);
+            v.Links().ShowInitialPage(r.firstPage, String8());
             v.m_load.initialViewEstablished = 0;
         }
         if (hasTag && complete) {
@@ -317,7 +329,7 @@ void DviPages::FindInitialViewTarget() {
                               AfxLoadString(IDS_VIEW_LINK_MISSING_CAPTION), MB_OK);
         }
     }
-    if (!v.m_load.initialViewEstablished && complete && pages > 0) v.Links().ShowInitialPage(0, String8(), true);
+    if (!v.m_load.initialViewEstablished && complete && pages > 0) v.Links().ShowInitialPage(0, String8());
 }
 
 void DviPages::RedrawIfAwaited(const String8& address) {
@@ -328,11 +340,9 @@ void DviPages::RedrawIfAwaited(const String8& address) {
 
 void DviPages::PageCountChanged(int previous, int count) {
     if (!m_view.m_load.initialViewEstablished) return PageSet::PageCountChanged(previous, count);
-    // The paper may follow from the document's end, now known: the same
-    // record redraws nothing unless the page size changed.
-    ViewStatus vs;
-    m_view.GetViewStatus(vs);
-    m_view.SetStatus(vs);
+    // The paper may follow from the document's end, now known: a request of
+    // nothing redraws nothing unless the page size changed.
+    m_view.SetStatus(ViewRequest());
 }
 
 bool DviPages::Paint(CDC& dc, const RECT& area, const ViewStatus& vs) {
@@ -362,9 +372,9 @@ void ImagePages::FindInitialViewTarget() {
     CVrViewerView& v = m_view;
     const InitialViewRequest& r = v.Links().request;
     if (r.firstPage < 0) {
-        if (v.m_pageCount > 0) v.Links().ShowInitialPage(0, String8(), false);
+        if (v.m_pageCount > 0) v.Links().ShowInitialPage(0, String8());
     } else if (r.firstPage < v.m_pageCount) {
-        v.Links().ShowInitialPage(r.firstPage, String8(), true);
+        v.Links().ShowInitialPage(r.firstPage, String8());
     }
 }
 
@@ -400,33 +410,31 @@ bool ImagePages::Paint(CDC& dc, const RECT& area, const ViewStatus& vs) {
     return true;
 }
 
-void ImagePages::SetStatus(ViewStatus& vs) {
+void ImagePages::Layout(const ViewRequest& r) {
     CVrViewerView& v = m_view;
     ViewStatus old;
     v.GetViewStatus(old);
-    TakePage(vs);
-    v.m_status.DispMagSpec = vs.DispMagSpec;
-    v.m_status.scrollBarFlags = vs.scrollBarFlags;
-    v.m_status.originX = vs.originX;
-    v.m_status.originY = vs.originY;
-    v.m_status.workspaceColor = vs.workspaceColor;
+    TakePage(r);
+    TakeSharedFields(r);
     int W = 0, H = 0;
     if (v.m_load.windowCreated) {
-        if (old.scrollBarFlags != v.m_status.scrollBarFlags) v.ShowScrollBar();
+        if (old.scrollBarFlags != v.m_status.scrollBarFlags || old.showToolbar != v.m_status.showToolbar ||
+            old.showMainToolbar != v.m_status.showMainToolbar)
+            v.ShowScrollBar();
         RECT area;
         v.GetPageAreaRect(&area);
         W = area.right - area.left;
         H = area.bottom - v.m_status.topOffset;
     }
-    SizePage(vs, old, W, H);
+    SizePage(r, old, W, H);
+    const int scrollX = r.scrollX.value_or(old.scrollX), scrollY = r.scrollY.value_or(old.scrollY);
     if (v.m_load.windowCreated)
-        v.ApplyScrollPosition(vs, W, H);
+        v.ApplyScrollPosition(scrollX, scrollY, W, H);
     else
-        v.m_status.scrollX = vs.scrollX, v.m_status.scrollY = vs.scrollY;
-    const StatusChange c = StatusChange::Between(old, v.m_status);
+        v.m_status.scrollX = scrollX, v.m_status.scrollY = scrollY;
+    const StatusChange c = StatusChange::Of(old, v.m_status, r);
     LoadImage(c);
     if (Repaints(c)) v.Invalidate(FALSE);
-    v.SetScrollBars(old, false);
 }
 
 void ImagePages::StretchImage(CDC& dc, int x, int y) const {
@@ -441,10 +449,10 @@ void ImagePages::StretchImage(CDC& dc, int x, int y) const {
     dc.SetStretchBltMode(oldMode);
 }
 
-void TiffPages::TakePage(const ViewStatus& vs) {
+void TiffPages::TakePage(const ViewRequest& r) {
     CVrViewerView& v = m_view;
-    v.m_status.page = Clamp(vs.page, v.m_pageCount);
-    v.m_status.rotation = vs.rotation;
+    v.m_status.page = RequestedPage(r);
+    if (r.rotation) v.m_status.rotation = *r.rotation;
     v.m_status.tiffWidth = v.m_status.tiffHeight = 0;
     CVrViewerDoc* doc = v.GetDocument();
     const String8 file = doc ? doc->GetTempFileName() : String8();
@@ -462,11 +470,11 @@ void TiffPages::TakePage(const ViewStatus& vs) {
     }
 }
 
-void TiffPages::SizePage(const ViewStatus& vs, const ViewStatus&, int W, int H) {
+void TiffPages::SizePage(const ViewRequest& r, const ViewStatus& old, int W, int H) {
     ViewStatus& s = m_view.m_status;
-    s.DispMag = m_view.m_load.windowCreated
-                    ? FitDispMagTiff(s.DispMagSpec, vs.DispMag, s.tiffWidth, s.tiffHeight, W, H)
-                    : ClampDispMag(vs.DispMag);
+    const int zoom = r.zoom.value_or(old.DispMag);
+    s.DispMag = m_view.m_load.windowCreated ? FitDispMagTiff(s.DispMagSpec, zoom, s.tiffWidth, s.tiffHeight, W, H)
+                                            : ClampDispMag(zoom);
     s.pageWidth = int(s.DispMag * double(s.tiffWidth) * 0.0001 + 0.5);
     s.pageHeight = int(s.DispMag * double(s.tiffHeight) * 0.0001 + 0.5);
 }

@@ -1,7 +1,7 @@
 // PageSet: what the page view does its own way for each kind of document,
 // behind one interface. The view makes one page set when it learns the
 // document's kind (CVrViewerView::SetDocType, through MakePageSet) and
-// forwards to it: applying a status record, painting the page, printing, the
+// forwards to it: laying out a request into the view's status, painting the page, printing, the
 // first page to show, thumbnails, the kind's saved settings and its
 // preference sheet. DviPages draws DVI pages from the document's reader in
 // slices under the page-parts timer; TiffPages decodes TIFF pages; PsPages
@@ -38,6 +38,7 @@ class InteractionTool;
 class PageSurface;
 struct StatusChange;
 class ViewerDvi;
+struct ViewRequest;
 struct ViewStatus;
 
 class PageSet {
@@ -82,8 +83,10 @@ public:
     // ---- the kind's life ----
     // The set was just made for the view's document.
     virtual void Start() {}
-    // Applies a record.
-    virtual void SetStatus(ViewStatus&) {}
+    // The kind's layout: turns a request into the view's status (the view's
+    // SetStatus calls it and tells the status's listeners what changed). A
+    // kind with no pages to show takes nothing.
+    virtual void Layout(const ViewRequest&) {}
     // Shows the first page the request names once it has arrived.
     virtual void FindInitialViewTarget() {}
     // A new request may bring new highlight words: they are found again.
@@ -141,6 +144,13 @@ public:
     void JobTimer();
 
 protected:
+    // The request's fields every kind with pages takes as they are: the fit
+    // mode, the scroll bars, the toolbar and the band, the home position and
+    // the workspace colour.
+    void TakeSharedFields(const ViewRequest& r);
+    // The page a request asks for (else the one shown) within the
+    // document's pages: the one rule of every kind.
+    int RequestedPage(const ViewRequest& r) const;
     // Starts the page-parts timer at full speed.
     void StartPartsTimer();
     // Starts the job timer (a tick every kJobPollMs).
@@ -178,7 +188,7 @@ public:
     // Every mode, each under the note icons (DviPageTool).
     std::unique_ptr<InteractionTool> MakeTool(int mode) override;
     bool OffersMode(int) const override { return true; }
-    void SetStatus(ViewStatus& vs) override;
+    void Layout(const ViewRequest& r) override;
     void FindInitialViewTarget() override;
     void ForgetHighlights() override { m_highlights.page = -1; }
     void AwaitFile(const String8& address) override { m_awaitedFile = address; }
@@ -215,12 +225,14 @@ private:
         int width = 0, height = 0;
         bool tooLarge = false;
     };
-    // The paper of the page vs shows, into vs.
-    void ChoosePaper(ViewerDvi& reader, ViewStatus& vs) const;
-    // The record's fields taken as they are.
-    void TakeFields(const ViewStatus& vs);
+    // The paper of a page: its own, or else the document's; paper when
+    // neither says.
+    PaperSize ChoosePaper(ViewerDvi& reader, int page, const PaperSize& paper, const ViewStatus& old) const;
+    // The request's fields only DVI pages have, taken as they are, and the
+    // page's paper.
+    void TakeDviFields(const ViewRequest& r, const PaperSize& paper);
     // The zoom, the surfaces' sizes and the scroll position.
-    Area SizeSurfaces(ViewStatus& vs, const ViewStatus& old);
+    Area SizeSurfaces(const ViewRequest& r, const ViewStatus& old);
     // The page bitmap at its new size; false (reported, nothing to draw)
     // when it cannot be made.
     bool MakePageBitmap(bool tooLarge);
@@ -293,7 +305,7 @@ public:
     void Start() override;
     // The fit mode, the bars, the scroll position and the repaint are the
     // same for both kinds; the hooks below do the rest.
-    void SetStatus(ViewStatus& vs) final;
+    void Layout(const ViewRequest& r) final;
     void FindInitialViewTarget() override;
     void PageCountChanged(int previous, int count) override;
     bool Paint(CDC& dc, const RECT& area, const ViewStatus& vs) override;
@@ -305,10 +317,10 @@ protected:
     // The text shown where the page has no image.
     virtual CString NoImageText() const = 0;
     // Before the zoom: the page and what the kind reads of it.
-    virtual void TakePage(const ViewStatus&) {}
+    virtual void TakePage(const ViewRequest&) {}
     // The zoom and the page's size in an area of W x H pixels (0 x 0 before
     // the window exists).
-    virtual void SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) = 0;
+    virtual void SizePage(const ViewRequest& r, const ViewStatus& old, int W, int H) = 0;
     // After the scroll position: the page's image when the change calls for it.
     virtual void LoadImage(const StatusChange&) {}
     // The change alters what the page area shows.
@@ -330,8 +342,8 @@ public:
     int CreateThumbnail(int page) override;
 
 protected:
-    void TakePage(const ViewStatus& vs) override;
-    void SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) override;
+    void TakePage(const ViewRequest& r) override;
+    void SizePage(const ViewRequest& r, const ViewStatus& old, int W, int H) override;
     void LoadImage(const StatusChange& c) override;
     bool Repaints(const StatusChange& c) const override;
     CString NoImageText() const override;
@@ -372,8 +384,9 @@ public:
     int PageToLogical(POINT* point) const;
 
 protected:
-    // Renders the page when its zoom, depth, page or fitted box changed.
-    void SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) override;
+    // Renders the page when its zoom, depth, page or fitted box changed;
+    // else the page takes its image's size.
+    void SizePage(const ViewRequest& r, const ViewStatus& old, int W, int H) override;
     bool Repaints(const StatusChange& c) const override;
     CString NoImageText() const override;
     // The page's image when its job has ended.
@@ -387,7 +400,9 @@ private:
     int m_renderState = 0;
     int m_fitWidth = 0, m_fitHeight = 0;  // the box the page was fitted to
     bool m_fitted = false;                // the page is fitted to it
-    int m_areaWidth = 0, m_areaHeight = 0;  // the page area's size then
+    int m_imageZoom = 0;                  // the zoom of a fitted page's image (0: not fitted)
+    // The page's size (and, fitted, its zoom) from its image.
+    void TakeImageSize();
     // The rendering of the page shown, while it runs.
     std::unique_ptr<PostScriptPageJob> m_job;
     // Pages whose rendering failed or was stopped, and why (the document's);

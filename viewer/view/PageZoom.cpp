@@ -1,5 +1,5 @@
 // Zoom presets, fit modes and the bottom row's page and zoom boxes: every
-// change is a ViewStatus record applied through the view's SetStatus.
+// change is a ViewRequest applied through the view's SetStatus.
 #include "viewer/view/PageZoom.h"
 
 #include <QComboBox>
@@ -45,11 +45,10 @@ void PageZoom::OnToolbarEditEnter() {
 void PageZoom::ApplyToolbarEdits() {
     if (!m_owner.GetDocument() || !m_owner.CanShowPages()) return;
     if (!m_owner.m_controls || !(m_owner.m_status.scrollBarFlags & 1)) return;
-    ViewStatus vs;
-    m_owner.GetViewStatus(vs);
+    ViewRequest r;
     if (QLineEdit* box = m_owner.m_controls->PageBox()) {
         const int n = BoxNumber(box);
-        if (n >= 1 && n <= m_owner.m_pageCount) vs.page = n - 1;
+        if (n >= 1 && n <= m_owner.m_pageCount) r.page = n - 1;
         box->end(false);
     }
     if (QLineEdit* box = m_owner.m_controls->ZoomBox()) {
@@ -59,22 +58,22 @@ void PageZoom::ApplyToolbarEdits() {
         if (text != boxText) {
             const char first = text.empty() ? 0 : char(std::tolower(static_cast<unsigned char>(text[0])));
             if (first == 'w') {
-                vs.DispMagSpec = kFitWidth;
+                r.fit = kFitWidth;
             } else if (first == 'p') {
-                vs.DispMagSpec = kFitPage;
+                r.fit = kFitPage;
             } else {
                 const int n = linkscan::ParseInt(text);
                 if (n >= 10 && n <= 200) {
-                    vs.DispMagSpec = kFitNone;
-                    vs.DispMag = n * 100;
+                    r.fit = kFitNone;
+                    r.zoom = n * 100;
                 }
             }
         }
         box->end(false);
     }
-    m_owner.SetStatus(vs);
+    // The boxes give up the focus first, so that they show the result.
     m_owner.SetFocus();
-    m_owner.UpdateToolbarStatus();
+    m_owner.SetStatus(r);
 }
 
 void PageZoom::OnZoomStepUp() {
@@ -103,34 +102,26 @@ void PageZoom::OnZoomStepDown() {
         }
 }
 
-void PageZoom::Apply(ViewStatus& vs) {
+void PageZoom::Apply(int percent) {
     if (QLineEdit* box = m_owner.m_controls ? m_owner.m_controls->ZoomBox() : nullptr)
-        box->setText(PercentText(vs.DispMag / 100));
+        box->setText(PercentText(percent));
     if (QComboBox* box = m_owner.m_controls ? m_owner.m_controls->BandComboBox(IDC_ZOOM_BOX) : nullptr)
-        box->setEditText(PercentText(vs.DispMag / 100));
-    m_owner.SetStatus(vs);
+        box->setEditText(PercentText(percent));
+    ViewRequest r;
+    r.fit = kFitNone;
+    r.zoom = percent * 100;
     m_owner.SetFocus();
-    m_owner.UpdateToolbarStatus();
+    m_owner.SetStatus(r);
 }
 
 void PageZoom::Choose(const char* entry) {
     if (!entry || !m_owner.GetDocument() || !m_owner.CanShowPages()) return;
     const int n = linkscan::ParseInt(entry);
     if (n < 1 || n > 300) return;
-    ViewStatus vs;
-    m_owner.GetViewStatus(vs);
-    vs.DispMagSpec = kFitNone;
-    vs.DispMag = n * 100;
-    Apply(vs);
+    Apply(n);
 }
 
-void PageZoom::SetZoomPercent(int percent) {
-    ViewStatus vs;
-    m_owner.GetViewStatus(vs);
-    vs.DispMagSpec = kFitNone;
-    vs.DispMag = percent * 100;
-    Apply(vs);
-}
+void PageZoom::SetZoomPercent(int percent) { Apply(percent); }
 
 void PageZoom::OnZoom200() {
     SetZoomPercent(200);
@@ -171,10 +162,9 @@ void PageZoom::Fit(int mode, const char* text) {
         return;
     }
     // Without the bottom row the command still fits.
-    ViewStatus vs;
-    m_owner.GetViewStatus(vs);
-    vs.DispMagSpec = mode;
-    m_owner.SetStatus(vs);
+    ViewRequest r;
+    r.fit = mode;
+    m_owner.SetStatus(r);
 }
 
 void PageZoom::OnFitToWidth() {

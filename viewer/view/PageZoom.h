@@ -5,7 +5,6 @@
 #include <string>
 
 class CVrViewerView;
-struct ViewStatus;
 
 class PageZoom {
 public:
@@ -45,8 +44,8 @@ public:
     std::string boxText;
 
 private:
-    // Shows the record's zoom in the boxes and applies it.
-    void Apply(ViewStatus& vs);
+    // Shows a zoom in the boxes and applies it.
+    void Apply(int percent);
     // A fit mode through the zoom box's text (else straight).
     void Fit(int mode, const char* text);
 

@@ -280,11 +280,11 @@ int RenderPostScriptPage(const char* file, int page, int bitsPerPixel, int xRes,
     return 1;
 }
 
-void PsPages::SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H) {
+void PsPages::SizePage(const ViewRequest& r, const ViewStatus& old, int W, int H) {
     CVrViewerView& v = m_view;
-    v.m_status.DispMag = ClampDispMag(vs.DispMag);
-    v.m_status.page = Clamp(vs.page, v.m_pageCount);
-    v.m_status.GSScreenBitsPerPixel = vs.GSScreenBitsPerPixel;
+    v.m_status.DispMag = ClampDispMag(r.zoom.value_or(old.DispMag));
+    v.m_status.page = RequestedPage(r);
+    if (r.screenDepth) v.m_status.GSScreenBitsPerPixel = *r.screenDepth;
 
     const bool fitMode = v.m_status.DispMagSpec == kFitWidth || v.m_status.DispMagSpec == kFitPage;
     const int fitWidth = fitMode ? W : -1;
@@ -296,15 +296,16 @@ void PsPages::SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H
     const String8 file = doc ? doc->GetPdfPageFile(v.m_status.page, &pageInFile) : String8();
     if (!(v.m_status.DispMagSpec != old.DispMagSpec || v.m_status.DispMag != old.DispMag ||
           v.m_status.GSScreenBitsPerPixel != old.GSScreenBitsPerPixel || v.m_status.page != old.page ||
-          boxChanged) ||
+          r.redraw || boxChanged) ||
         !v.m_load.initialViewEstablished || v.m_status.page < 0 || v.m_status.page >= v.m_pageCount ||
         file.GetLength() == 0)
-        return;
+        return TakeImageSize();
     // The page shows "Waiting..." while its job runs beside the window; a
     // job no longer wanted ends.
     m_job.reset();
     m_imageInfo.clear();
     m_imageBits.reset();
+    m_imageZoom = 0;
     m_fitWidth = fitWidth;
     m_fitHeight = fitHeight;
     m_fitted = fitMode;
@@ -319,34 +320,34 @@ void PsPages::SizePage(const ViewStatus& vs, const ViewStatus& old, int W, int H
                                                 pageInFile);
     m_busy = 1;
     m_renderState = -1;
-    m_areaWidth = W;
-    m_areaHeight = H;
     if (v.m_load.windowCreated) StartJobTimer();
+}
+
+void PsPages::TakeImageSize() {
+    if (!HasImage()) return;
+    ViewStatus& s = m_view.m_status;
+    const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(m_imageInfo.data());
+    s.pageWidth = h->biWidth;
+    s.pageHeight = std::abs(h->biHeight);
+    if (m_imageZoom) s.DispMag = m_imageZoom;
 }
 
 bool PsPages::StepJobs() {
     if (!m_job) return false;
     if (!m_job->Step(0)) return true;
-    CVrViewerView& v = m_view;
-    ViewStatus old;
-    v.GetViewStatus(old);
     const std::unique_ptr<PostScriptPageJob> job = std::move(m_job);
     m_busy = 0;
     m_renderState = 0;
     if (job->GetState() == PostScriptPageJob::State::Rendered) {
         m_imageInfo = std::move(job->info);
         m_imageBits = std::move(job->bits);
-        const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(m_imageInfo.data());
-        v.m_status.pageWidth = h->biWidth;
-        v.m_status.pageHeight = std::abs(h->biHeight);
-        if (m_fitted) v.m_status.DispMag = job->scale10000;
+        m_imageZoom = m_fitted ? job->scale10000 : 0;
     } else if (job->GetState() != PostScriptPageJob::State::Stopped) {
         NoteFailure(*job);
     }
-    ViewStatus vs = v.m_status;
-    if (v.m_load.windowCreated) v.ApplyScrollPosition(vs, m_areaWidth, m_areaHeight);
-    v.Invalidate(FALSE);
-    v.SetScrollBars(old, false);
+    // The page's size and, fitted, its zoom come with its image.
+    m_view.SetStatus(ViewRequest());
+    m_view.Invalidate(FALSE);
     return false;
 }
 

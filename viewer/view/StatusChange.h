@@ -3,10 +3,11 @@
 // the change calls for.
 #pragma once
 
+#include "viewer/document/ViewRequest.h"
 #include "viewer/document/ViewStatus.h"
 
 struct StatusChange {
-    bool page = false;        // the page shown
+    bool page = false;        // the page shown, or drawn afresh (a redraw request)
     bool fit = false;         // the fit mode
     bool zoom = false;        // the page's zoom
     bool size = false;        // the page bitmap's size
@@ -18,6 +19,7 @@ struct StatusChange {
     bool scroll = false;      // the scroll position
     bool workspace = false;   // the colour around the page
     bool bars = false;        // the scroll bars, the toolbar or the band shown
+    bool pages = false;       // the document's page count (kept beside the record)
 
     static StatusChange Between(const ViewStatus& old, const ViewStatus& now) {
         StatusChange c;
@@ -35,6 +37,12 @@ struct StatusChange {
         c.workspace = now.workspaceColor != old.workspaceColor;
         c.bars = now.scrollBarFlags != old.scrollBarFlags || now.showToolbar != old.showToolbar ||
                  now.showMainToolbar != old.showMainToolbar;
+        return c;
+    }
+    // What a request changed: a redraw request draws the page afresh.
+    static StatusChange Of(const ViewStatus& old, const ViewStatus& now, const ViewRequest& request) {
+        StatusChange c = Between(old, now);
+        c.page = c.page || request.redraw;
         return c;
     }
 };

@@ -151,20 +151,18 @@ void ToolbarBand::PageBoxCommand() {
     ToolbarComboBox* page = m_owner.m_controls ? m_owner.m_controls->BandComboBox(IDC_PAGE_BOX) : nullptr;
     if (!page || !m_owner.GetDocument() || !m_owner.CanShowPages()) return;
     const int n = linkscan::ParseInt(page->currentText().toStdString());
-    if (n >= 1 && n <= m_owner.m_pageCount) m_owner.GotoPage(n - 1);
+    // The box gives up the focus first, so that it shows the page shown
+    // (the entered one, or the same again for a number out of range).
     m_owner.SetFocus();
-    m_owner.UpdateToolbarStatus();
+    if (n >= 1 && n <= m_owner.m_pageCount) m_owner.GotoPage(n - 1);
+    else m_owner.SetStatus(ViewRequest());
 }
 
 void ToolbarBand::OnViewToolbar() {
-    m_owner.m_status.showMainToolbar = setting = !m_owner.m_status.showMainToolbar;
-    m_owner.m_status.topOffset = m_owner.m_status.showMainToolbar ? kBandHeight : 0;
-    m_owner.ShowScrollBar();
-    ViewStatus vs;
-    m_owner.GetViewStatus(vs);
-    m_owner.m_status.page = -1;
-    m_owner.SetStatus(vs);
-    m_owner.UpdateToolbarStatus();
+    ViewRequest r;
+    r.showMainToolbar = setting = !m_owner.m_status.showMainToolbar;
+    r.redraw = true;
+    m_owner.SetStatus(r);
 }
 
 void ToolbarBand::OnUpdateViewToolbar(CCmdUI* pCmdUI) {

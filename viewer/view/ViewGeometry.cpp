@@ -18,6 +18,8 @@ int Round(double v) {
 
 int Clamp(int v, int m) { return std::max(0, std::min(v, std::max(m, 0))); }
 
+int ClampPage(int page, int count) { return Clamp(page, count - 1); }
+
 int ClampDispMag(int dispMag) { return std::max(kMinDispMag, std::min(dispMag, kMaxDispMag)); }
 
 int BitmapSide(int paper, int dispMag, int resolution) {

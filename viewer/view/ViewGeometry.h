@@ -19,6 +19,8 @@ constexpr int kMaxBitmapSide = 32767;
 int Round(double v);
 // max(0, min(v, max(m, 0))).
 int Clamp(int v, int m);
+// A page of a document of count pages: 0 .. count - 1 (0 while it has none).
+int ClampPage(int page, int count);
 int ClampDispMag(int dispMag);
 
 // Bitmap side in pixels of a paper side (1/10000 mm) at a zoom and a

@@ -29,40 +29,38 @@ void PageHistory::PushHistoryEntry() {
 }
 
 void PageHistory::RecordAndShow(int page) {
-    ViewStatus vs;
-    m_owner.GetViewStatus(vs);
     UpdateHistoryEntry();
     PushHistoryEntry();
-    vs.page = page;
-    m_owner.SetStatus(vs);
-    m_owner.UpdateToolbarStatus();
+    ViewRequest r;
+    r.page = page;
+    m_owner.SetStatus(r);
 }
 
-void PageHistory::RecordAndTurnToPrevious(ViewStatus& vs) {
+void PageHistory::RecordAndTurnToPrevious(ViewRequest& r) {
+    const ViewStatus& s = m_owner.m_status;
     UpdateHistoryEntry();
     PushHistoryEntry();
-    vs.page -= 1;
-    vs.scrollY = vs.pageHeight;
+    r.page = s.page - 1;
+    r.scrollY = s.pageHeight;
 }
 
-void PageHistory::RecordAndTurnToNext(ViewStatus& vs) {
+void PageHistory::RecordAndTurnToNext(ViewRequest& r) {
+    const ViewStatus& s = m_owner.m_status;
     UpdateHistoryEntry();
     PushHistoryEntry();
-    vs.page += 1;
-    vs.scrollY = vs.originY;
+    r.page = s.page + 1;
+    r.scrollY = s.originY;
 }
 
 void PageHistory::Show(DList<PageHistoryEntry>::Node* entry) {
     UpdateHistoryEntry();
     m_current = entry;
-    ViewStatus vs;
-    m_owner.GetViewStatus(vs);
-    vs.page = entry->data.page;
-    vs.DispMag = entry->data.DispMag;
-    vs.scrollX = entry->data.scrollX;
-    vs.scrollY = entry->data.scrollY;
-    m_owner.SetStatus(vs);
-    m_owner.UpdateToolbarStatus();
+    ViewRequest r;
+    r.page = entry->data.page;
+    r.zoom = entry->data.DispMag;
+    r.scrollX = entry->data.scrollX;
+    r.scrollY = entry->data.scrollY;
+    m_owner.SetStatus(r);
 }
 
 void PageHistory::OnHistoryBack() {

@@ -6,7 +6,7 @@
 
 class CCmdUI;
 class CVrViewerView;
-struct ViewStatus;
+struct ViewRequest;
 
 // A visited place of the page history.
 struct PageHistoryEntry {
@@ -31,11 +31,11 @@ public:
     void PushHistoryEntry();
     // Records the place and shows page (0-based; SetStatus clamps it).
     void RecordAndShow(int page);
-    // The page turn at a page's edge: records the place and turns vs to the
-    // foot of the page before or the head of the page after (vs is not yet
+    // The page turn at a page's edge: records the place and turns r to the
+    // foot of the page before or the head of the page after (r is not yet
     // applied).
-    void RecordAndTurnToPrevious(ViewStatus& vs);
-    void RecordAndTurnToNext(ViewStatus& vs);
+    void RecordAndTurnToPrevious(ViewRequest& r);
+    void RecordAndTurnToNext(ViewRequest& r);
     // The Back and Forward commands and their states.
     void OnHistoryBack();
     void OnHistoryForward();

@@ -62,7 +62,6 @@ void PageLinks::Take(const char* url) {
     v.m_load.initialViewEstablished = 0;
     tagShown = 0;
     if (CVrViewerDoc* doc = v.GetDocument()) doc->TakeHyperlink(String8(url));
-    v.UpdateToolbarStatus();
     // The view that moved comes to the front, where the person looks.
     if (CFrameWnd* frame = v.GetParentFrame()) {
         if (auto* child = dynamic_cast<CMDIChildWnd*>(frame)) {

@@ -244,9 +244,10 @@ void PagePointer::OnScrollTimer() {
     scrollDirection = d;
     static const int dx[9] = {0, -10, 0, 10, 0, -10, -10, 10, 10};
     static const int dy[9] = {0, 0, -10, 0, 10, -10, 10, -10, 10};
-    vs.scrollX += dx[d];
-    vs.scrollY += dy[d];
-    v.SetStatus(vs);
+    ViewRequest r;
+    r.scrollX = vs.scrollX + dx[d];
+    r.scrollY = vs.scrollY + dy[d];
+    v.SetStatus(r);
     tool->FollowScroll(d, W, H);
     v.Invalidate(FALSE);
 }
@@ -259,12 +260,13 @@ BOOL CVrViewerView::OnMouseWheel(UINT, short zDelta, CPoint) {
     const int d = zDelta;
     const int bottom = vs.topOffset - int(area.bottom) + vs.pageHeight;
     if (vs.DispMagSpec == kFitPageMargin) vs.scrollY = d >= 1 ? 0 : bottom;
+    ViewRequest r;
     bool turned = false;
     if (d >= 1 && vs.scrollY <= 0 && vs.page > 0) {
-        m_history.RecordAndTurnToPrevious(vs);
+        m_history.RecordAndTurnToPrevious(r);
         turned = true;
     } else if (d < 0 && vs.scrollY >= bottom && vs.page < m_pageCount - 1) {
-        m_history.RecordAndTurnToNext(vs);
+        m_history.RecordAndTurnToNext(r);
         turned = true;
     } else {
         // 40 pixels a notch; small steps of fine wheels add up.
@@ -272,11 +274,10 @@ BOOL CVrViewerView::OnMouseWheel(UINT, short zDelta, CPoint) {
         m_pointer.wheelRest += -d * 40;
         const int step = m_pointer.wheelRest / 120;
         m_pointer.wheelRest -= step * 120;
-        vs.scrollY += step;
+        r.scrollY = vs.scrollY + step;
     }
     if (turned) m_pointer.wheelRest = 0;
-    SetStatus(vs);
-    if (turned) UpdateToolbarStatus();
+    SetStatus(r);
     return TRUE;
 }
 

@@ -18,6 +18,7 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
     m_pointer.lastKeyDown = nChar;
     ViewStatus vs;
     GetViewStatus(vs);
+    ViewRequest r;
     RECT area;
     GetPageAreaRect(&area);
     // B: the bottom of the page area, band included. Paging by it skips the
@@ -33,12 +34,11 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
         if (ctrl) {
             OnPrevPage();
         } else if (vs.page == 0 || vs.scrollY > 0) {
-            vs.scrollY -= std::max(0, B - 30);
-            SetStatus(vs);
+            r.scrollY = vs.scrollY - std::max(0, B - 30);
+            SetStatus(r);
         } else {
-            m_history.RecordAndTurnToPrevious(vs);
-            SetStatus(vs);
-            UpdateToolbarStatus();
+            m_history.RecordAndTurnToPrevious(r);
+            SetStatus(r);
         }
         break;
     case VK_NEXT:
@@ -46,12 +46,11 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
             OnNextPage();
         } else if (GetDocument()) {
             if (vs.page < m_pageCount - 1 && vs.scrollY >= vs.pageHeight - B) {
-                m_history.RecordAndTurnToNext(vs);
-                SetStatus(vs);
-                UpdateToolbarStatus();
+                m_history.RecordAndTurnToNext(r);
+                SetStatus(r);
             } else {
-                vs.scrollY += std::max(0, B - 30);
-                SetStatus(vs);
+                r.scrollY = vs.scrollY + std::max(0, B - 30);
+                SetStatus(r);
             }
         }
         break;
@@ -68,10 +67,9 @@ void CVrViewerView::OnKeyDown(UINT nChar, UINT, UINT) {
         }
         m_history.UpdateHistoryEntry();
         m_history.PushHistoryEntry();
-        vs.page = target;
-        vs.scrollY = end ? vs.pageHeight : 0;
-        SetStatus(vs);
-        UpdateToolbarStatus();
+        r.page = target;
+        r.scrollY = end ? vs.pageHeight : 0;
+        SetStatus(r);
         break;
     }
     case VK_LEFT: OnHScroll(kLineUp, 0); break;

@@ -1,8 +1,8 @@
 // CVrViewerView: the view's command table (page commands, the page history,
 // zoom and fit modes, the layout bar, go-to-page, File Open, Save As and
 // Print; PageZoom, PageHistory, MarginAdjust do the work) and the bottom
-// row's buttons and boxes. Every change is a ViewStatus record applied
-// through SetStatus.
+// row's buttons and boxes, which follow the status as its listener. Every
+// change is a ViewRequest applied through SetStatus.
 #include <QAction>
 #include <QCursor>
 #include <QWidget>
@@ -113,7 +113,6 @@ void CVrViewerView::OnGotoPageSlider() {
     dialog.SetPos(vs.page + 1);
     if (dialog.DoModal() != IDOK) return;
     GotoPage(dialog.GetPos() - 1);
-    UpdateToolbarStatus();
 }
 
 void CVrViewerView::OnUpdateGotoPageSlider(CCmdUI* pCmdUI) { pCmdUI->Enable(m_pageCount >= 2); }

@@ -22,12 +22,12 @@ int ZoomOfStatus(const ViewStatus& vs) {
     return vs.DispMag / 100;
 }
 
-void ApplyZoom(ViewStatus& vs, int zoom) {
+void ApplyZoom(ViewRequest& r, int zoom) {
     if (const int fit = FitModeOfSettingsZoom(zoom); fit != kFitNone) {
-        vs.DispMagSpec = fit;
+        r.fit = fit;
     } else {
-        vs.DispMagSpec = kFitNone;
-        vs.DispMag = zoom * 100;
+        r.fit = kFitNone;
+        r.zoom = zoom * 100;
     }
 }
 
@@ -82,34 +82,33 @@ void ViewPreferences::OnViewerOptions() {
 
     if (sheet.DoModal() == IDOK) {
         if (dvi) {
-            ApplyZoom(vs, disp.m_zoom);
-            if (disp.m_page > 0 && disp.m_page <= v.m_pageCount) vs.page = disp.m_page - 1;
-            vs.paper = disp.m_paper;
+            ViewRequest r;
+            ApplyZoom(r, disp.m_zoom);
+            if (disp.m_page > 0 && disp.m_page <= v.m_pageCount) r.page = disp.m_page - 1;
+            r.paper = disp.m_paper;
             if (ViewerDvi* reader = v.Reader()) reader->SetAllPapers(disp.m_paper);
             // The page gives millimetres; the view keeps 1/10000 mm.
-            vs.hMargin = PrefMmToUnits(disp.m_leftMargin);
-            vs.vMargin = PrefMmToUnits(disp.m_topMargin);
-            vs.scrollBarFlags = disp.m_scrollBarIndex & 3;
+            r.hMargin = PrefMmToUnits(disp.m_leftMargin);
+            r.vMargin = PrefMmToUnits(disp.m_topMargin);
+            r.scrollBarFlags = disp.m_scrollBarIndex & 3;
             v.Glass().width = glass.m_width;
             v.Glass().height = glass.m_height;
-            vs.GlassDispMag = glass.m_magnification * 100;
-            vs.EnableColor = glass.m_monochrome ? 0 : 1;
-            vs.GSScreenBitsPerPixel = shared.ghostscript.m_screenBits;
-            vs.GlassGSBitsPerPixel = glass.m_monochrome ? 1 : shared.ghostscript.m_screenBits;
+            r.glassZoom = glass.m_magnification * 100;
+            r.glassColour = glass.m_monochrome ? 0 : 1;
+            r.screenDepth = shared.ghostscript.m_screenBits;
+            r.glassDepth = glass.m_monochrome ? 1 : shared.ghostscript.m_screenBits;
             v.m_GSPrintBitsPerPixel = shared.ghostscript.m_printBits;
-            v.SetStatus(vs);
-            // The boxes show the zoom the sheet gave.
-            v.UpdateToolbarStatus();
+            v.SetStatus(r);
             shared.Apply(*app);
         } else {
             PrefDispPPageOther& page = pdf ? static_cast<PrefDispPPageOther&>(ps) : tiff;
-            ApplyZoom(vs, page.m_zoom);
-            if (page.m_page > 0 && page.m_page <= v.m_pageCount) vs.page = page.m_page - 1;
-            if (page.m_scrollBarIndex >= 0) vs.scrollBarFlags = page.m_scrollBarIndex & 3;
-            if (pdf) vs.GSScreenBitsPerPixel = page.m_color;
-            else vs.rotation = page.m_color;
-            v.SetStatus(vs);
-            v.UpdateToolbarStatus();
+            ViewRequest r;
+            ApplyZoom(r, page.m_zoom);
+            if (page.m_page > 0 && page.m_page <= v.m_pageCount) r.page = page.m_page - 1;
+            if (page.m_scrollBarIndex >= 0) r.scrollBarFlags = page.m_scrollBarIndex & 3;
+            if (pdf) r.screenDepth = page.m_color;
+            else r.rotation = page.m_color;
+            v.SetStatus(r);
             // Only the associations and the contents folder are on this sheet.
             if (shared.fileAssoc.m_changed == 1) {
                 const std::vector<int> states = shared.fileAssoc.GetStates();

@@ -56,12 +56,12 @@ int PageSearch::ShowHit(const VrDviSearch::Result& hit, CPoint& dialogPoint) {
         x = m_owner.m_pageSurface.drawer.grw(c.Value().x);
         y = m_owner.m_pageSurface.drawer.grw(c.Value().bottom);
     }
-    vs.page = hit.page;
-    if (x < vs.scrollX) vs.scrollX = x - W / 10;
-    else if (x > vs.scrollX + 9 * W / 10) vs.scrollX = x - 9 * W / 10;
-    vs.scrollY = y - 50;
-    m_owner.SetStatus(vs);
-    m_owner.UpdateToolbarStatus();
+    ViewRequest r;
+    r.page = hit.page;
+    if (x < vs.scrollX) r.scrollX = x - W / 10;
+    else if (x > vs.scrollX + 9 * W / 10) r.scrollX = x - 9 * W / 10;
+    r.scrollY = y - 50;
+    m_owner.SetStatus(r);
     marks.clear();
     chars.clear();
     RECT bounds{0, 0, 0, 0};

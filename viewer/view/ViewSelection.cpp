@@ -92,10 +92,9 @@ void ViewSelection::OnUpdateEditMode(CCmdUI* pCmdUI) {
 void CVrViewerView::SwitchMode(int mode) {
     OnEditCancel();
     m_viewMode = mode;
-    ViewStatus vs;
-    GetViewStatus(vs);
-    m_status.page = -1;
-    SetStatus(vs);
+    ViewRequest r;
+    r.redraw = true;
+    SetStatus(r);
     if (QWidget* w = GetWidget()) {
         const QPoint p = w->mapFromGlobal(QCursor::pos());
         m_pointer.UpdateCursor(CPoint(p.x(), p.y()));
@@ -239,10 +238,10 @@ void ViewSelection::ContinueSelectionNextPage() {
     segmentZoom.resize(size_t(segment) + 1);
     engine.SetRange(-1, -1);
     if (!Open(vs.page + 1)) return;
-    vs.page += 1;
-    vs.scrollY = vs.originY;
-    m_owner.SetStatus(vs);
-    m_owner.UpdateToolbarStatus();
+    ViewRequest r;
+    r.page = vs.page + 1;
+    r.scrollY = vs.originY;
+    m_owner.SetStatus(r);
     segmentZoom[size_t(segment)] = m_owner.m_status.DispMag * 0.0001;
     // The selection goes on from the top of the new page.
     const CPoint sp = SelectPoint(0, 0);
@@ -263,10 +262,10 @@ void ViewSelection::ContinueSelectionPrevPage() {
     segmentZoom.resize(size_t(segment) + 1);
     engine.SetRange(-1, -1);
     if (!Open(vs.page - 1)) return;
-    vs.page -= 1;
-    vs.scrollY = vs.topOffset + m_owner.m_areaBottom;  // the lower part of the page (SetStatus clamps)
-    m_owner.SetStatus(vs);
-    m_owner.UpdateToolbarStatus();
+    ViewRequest r;
+    r.page = vs.page - 1;
+    r.scrollY = vs.topOffset + m_owner.m_areaBottom;  // the lower part of the page (SetStatus clamps)
+    m_owner.SetStatus(r);
     if (m_owner.m_status.page == firstPage) {
         // Back on the anchor page: begin again at the anchor.
         engine.SetRange(-1, -1);

@@ -43,6 +43,7 @@ CVrViewerView::CVrViewerView() {
     // A view starts as DVI (m_docType's first value) until its document says.
     m_pages = MakePageSet(m_docType, *this);
     AfxRegisterViewerStrings();
+    ListenToStatus();
     MapViewCommands();
     m_pMsgReceiver = std::make_unique<CMsgReceiverWnd>(this);
     PagePointer::RegisterResources();
@@ -127,17 +128,29 @@ int CVrViewerView::GetViewStatus(ViewStatus& vs) {
     return m_status.topOffset;
 }
 
-void CVrViewerView::SetStatus(ViewStatus& vs) {
-    if (!UiDispatcher::IsUiThread()) {
-        ViewStatus copy = vs;
-        return PostToUi([this, copy]() mutable { SetStatus(copy); });
-    }
+void CVrViewerView::SetStatus(const ViewRequest& request) {
+    if (!UiDispatcher::IsUiThread()) return PostToUi([this, request] { SetStatus(request); });
     if (!GetDocument()) return;
-    const int oldPage = m_status.page;
-    m_pages->SetStatus(vs);
-    if (m_thumbs.view && m_status.page != oldPage && m_status.page >= 0)
-        m_thumbs.view->AdjustPos(m_status.page);
-    RequestCommandStates();
+    ViewStatus old;
+    GetViewStatus(old);
+    // With its reader about to go there is nothing to lay out.
+    if (request.noPage) m_status.page = ViewStatus::kNoPage;
+    else m_pages->Layout(request);
+    m_statusListeners.Announce(old, StatusChange::Of(old, m_status, request));
+}
+
+void CVrViewerView::ListenToStatus() {
+    // The scroll bars follow the page's size and place.
+    m_statusListeners.Add([this](const ViewStatus& old, const StatusChange&) { SetScrollBars(old, false); });
+    // The thumbnails keep the page shown in sight.
+    m_statusListeners.Add([this](const ViewStatus&, const StatusChange& c) {
+        if (m_thumbs.view && c.page && m_status.page >= 0) m_thumbs.view->AdjustPos(m_status.page);
+    });
+    // The bottom row's buttons and boxes and the band's boxes; the history
+    // may have moved with the page.
+    m_statusListeners.Add([this](const ViewStatus&, const StatusChange&) { UpdateToolbarStatus(); });
+    // The frame's command states.
+    m_statusListeners.Add([this](const ViewStatus&, const StatusChange&) { RequestCommandStates(); });
 }
 
 bool CVrViewerView::RecreateBitmap(CDC& dc, CBitmap& bitmap, int width, int height, int mono) {
@@ -162,10 +175,10 @@ void CVrViewerView::WriteWaiting(CDC& dc) {
     dc.SelectObject(old);
 }
 
-void CVrViewerView::ApplyScrollPosition(ViewStatus& vs, int W, int H) {
+void CVrViewerView::ApplyScrollPosition(int scrollX, int scrollY, int W, int H) {
     if (m_status.DispMagSpec == kFitNone) m_margin.shift = 0;
     const Scroll s =
-        ScrollPosition(m_status.DispMagSpec, vs.scrollX, vs.scrollY, m_status.pageWidth, m_status.pageHeight,
+        ScrollPosition(m_status.DispMagSpec, scrollX, scrollY, m_status.pageWidth, m_status.pageHeight,
                        W, H, m_margin.fitWidth, m_margin.fitHeight, m_margin.adjust, m_margin.dispMag);
     m_status.scrollX = s.x;
     m_status.scrollY = s.y;
@@ -183,7 +196,7 @@ void CVrViewerView::SetScrollBars(const ViewStatus& old, bool force) {
     if (force || m_status.pageHeight != old.pageHeight || m_status.scrollY != old.scrollY ||
         m_status.scrollBarFlags != old.scrollBarFlags || m_status.page != old.page) {
         const BarValues v = VerticalBar(m_status.pageHeight, m_pageCount, area.bottom - area.top,
-                                        m_status.page, m_status.scrollY, m_scrollSteps);
+                                        std::max(0, m_status.page), m_status.scrollY, m_scrollSteps);
         m_controls->SetBar(true, v.max, v.page, v.pos);
     }
 }
@@ -251,16 +264,16 @@ void CVrViewerView::SetPageCount(int count) {
     m_pages->PageCountChanged(previous, count);
     if ((m_thumbs.view || m_layoutBar.status.show) && int(m_thumbs.table.size()) != count)
         m_thumbs.BuildPageSizeTable();
-    UpdateToolbarStatus();
+    StatusChange pages;
+    pages.pages = true;
+    m_statusListeners.Announce(m_status, pages);
     UpdateWindow();
-    RequestCommandStates();
 }
 
 void CVrViewerView::ForceRedraw() {
-    ViewStatus vs;
-    GetViewStatus(vs);
-    m_status.page = -1;
-    SetStatus(vs);
+    ViewRequest r;
+    r.redraw = true;
+    SetStatus(r);
 }
 
 void CVrViewerView::SetInitialViewStatus(const InitialViewRequest& request) {
@@ -269,19 +282,18 @@ void CVrViewerView::SetInitialViewStatus(const InitialViewRequest& request) {
     m_load.initialStatusApplied = 1;
     m_links.request = request;
     m_pages->ForgetHighlights();  // the words may be new
-    ViewStatus vs;
-    GetViewStatus(vs);
+    ViewRequest r;
     if (request.dispMag && *request.dispMag > 0) {
-        vs.DispMagSpec = 0;
-        vs.DispMag = *request.dispMag;
+        r.fit = kFitNone;
+        r.zoom = *request.dispMag;
     } else if (const int fit = request.dispMag ? FitModeOfAddressZoom(*request.dispMag) : kFitNone; fit != kFitNone) {
-        vs.DispMagSpec = fit;
+        r.fit = fit;
     }
-    if (request.workspaceColor) vs.workspaceColor = *request.workspaceColor;
-    if (request.scrollBarFlags) vs.scrollBarFlags = *request.scrollBarFlags;
-    if (request.showToolbar) vs.showToolbar = *request.showToolbar;
-    if (request.showMainToolbar) vs.showMainToolbar = *request.showMainToolbar;
-    SetStatus(vs);
+    r.workspaceColor = request.workspaceColor;
+    r.scrollBarFlags = request.scrollBarFlags;
+    r.showToolbar = request.showToolbar;
+    r.showMainToolbar = request.showMainToolbar;
+    SetStatus(r);
     ShowScrollBar();
     m_links.FindInitialTarget();
     // Outside a browser the layout bar comes back as it was left.
@@ -299,12 +311,9 @@ int CVrViewerView::SetWindow() {
     if (!m_load.setupPending) return 0;
     m_load.setupPending = 0;
     m_glass.shown = 0;
-    ViewStatus vs;
-    GetViewStatus(vs);
-    m_status.page = -1;
-    m_status.pageWidth = -1;
-    m_status.scrollX = -1;
-    SetStatus(vs);
+    ViewRequest r;
+    r.redraw = true;
+    SetStatus(r);
     if (QWidget* w = GetWidget()) {
         m_controls = std::make_unique<ViewControls>(
             w, m_isBrowser,
@@ -351,10 +360,9 @@ void CVrViewerView::ShowScrollBar() {
 }
 
 void CVrViewerView::OnHScroll(UINT nSBCode, UINT nPos) {
-    ViewStatus vs;
-    GetViewStatus(vs);
-    vs.scrollX = HScroll(int(nSBCode), int(nPos), vs.scrollX);
-    SetStatus(vs);
+    ViewRequest r;
+    r.scrollX = HScroll(int(nSBCode), int(nPos), m_status.scrollX);
+    SetStatus(r);
     SetFocus();
 }
 
@@ -367,10 +375,10 @@ void CVrViewerView::OnVScroll(UINT nSBCode, UINT nPos) {
                                  area.bottom - vs.topOffset, vs.originY, m_scrollSteps);
     if (nSBCode == kThumbTrack || nSBCode == kThumbPosition) m_pageTip.Show(s.page);
     else m_pageTip.Hide();
-    vs.page = s.page;
-    vs.scrollY = s.scrollY;
-    SetStatus(vs);
-    UpdateToolbarStatus();
+    ViewRequest r;
+    r.page = s.page;
+    r.scrollY = s.scrollY;
+    SetStatus(r);
     SetFocus();
 }
 
@@ -383,12 +391,11 @@ void CVrViewerView::OnSize(UINT nType, int cx, int cy) {
         if (m_layoutBar.status.show) m_layoutBar.ResetLayoutBar();
     }
     if (!m_load.windowCreated || m_load.setupPending) return;
-    ViewStatus vs;
-    GetViewStatus(vs);
-    m_status.page = -1;
-    m_status.scrollBarFlags = m_status.scrollBarFlags ? 0 : 3;
-    SetStatus(vs);
-    UpdateToolbarStatus();
+    // The bars and boxes laid out in the new size, the page drawn afresh.
+    ShowScrollBar();
+    ViewRequest r;
+    r.redraw = true;
+    SetStatus(r);
 }
 
 void CVrViewerView::OnSetFocus(CWnd* pOldWnd) {
@@ -408,7 +415,9 @@ int CVrViewerView::SetRetrievingStatus() {
     m_load.initialStatusApplied = 0;
     m_load.initialViewEstablished = 0;
     m_links.tagShown = 0;
-    m_status.page = -1;
+    ViewRequest none;
+    none.noPage = true;
+    SetStatus(none);
     if (!m_frameMessage.IsEmpty()) SetFrameMessage(CString());
     SetStatusText("Retrieving...");
     return 1;

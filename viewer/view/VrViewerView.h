@@ -1,7 +1,7 @@
 // CVrViewerView: the page view of one document. It shows one page of a DVI,
 // TIFF or PostScript/PDF document with its own scroll bars, page controls,
-// toolbar band and download progress bar. Every change of what it shows goes
-// through a ViewStatus record (GetViewStatus, change, SetStatus). DVI pages
+// toolbar band and download progress bar. Every change of what it shows is
+// a ViewRequest applied by SetStatus; GetViewStatus reads the status. DVI pages
 // are drawn into a page bitmap in slices under timer 126, pictures last, and
 // painting copies the bitmap into the window. What its document asks of it
 // is declared in CDocumentView (DocumentView.h).
@@ -34,6 +34,7 @@
 #include "viewer/view/PageThumbnails.h"
 #include "viewer/view/PageTip.h"
 #include "viewer/view/PageZoom.h"
+#include "viewer/view/StatusListeners.h"
 #include "viewer/view/ToolbarBand.h"
 #include "viewer/view/ViewCore.h"
 #include "viewer/view/ViewHistory.h"
@@ -79,7 +80,9 @@ public:
     // ---- status and progressive drawing ----
     int GetViewStatus(ViewStatus& vs) override;
     int GetViewStatus(ViewStatus* vs) { return GetViewStatus(*vs); }
-    void SetStatus(ViewStatus& vs) override;
+    // The only writer of the status: the kind's layout turns the request
+    // into it, and the status's listeners hear what changed.
+    void SetStatus(const ViewRequest& request) override;
     // Draws the next undrawn part of the current DVI page: 1 when it did
     // some work, 0 when there was nothing to do.
     int DrawNonDrawnPartOfPage();
@@ -144,6 +147,8 @@ public:
 
     // ---- zoom, fit modes and the page and zoom boxes (PageZoom.h) ----
     PageZoom& Zoom() { return m_zoom; }
+    // The bottom row's buttons and boxes and the band's boxes show the
+    // status (its listener's).
     void UpdateToolbarStatus();
     // The band's page and zoom boxes, and the pages as a whole.
     void OnUpdatePageNumber(CCmdUI* pCmdUI);
@@ -259,7 +264,9 @@ public:
     // Runs fn on the UI thread later, while the view lives.
     void PostToUi(std::function<void()> fn);
     void SetScrollBars(const ViewStatus& old, bool force);
-    void ApplyScrollPosition(ViewStatus& vs, int W, int H);
+    // The scroll position asked for, kept on the page (the fit and margin
+    // modes place it their own way) in an area of W x H pixels.
+    void ApplyScrollPosition(int scrollX, int scrollY, int W, int H);
     // bitmap at a new size (1-bit when mono), selected into dc; its pixels
     // are left for the caller to paint, all of them.
     bool RecreateBitmap(CDC& dc, CBitmap& bitmap, int width, int height, int mono);
@@ -280,6 +287,9 @@ public:
     using CDocumentView::MapUpdateUI;
 
 private:
+    // What follows the status (StatusListeners.h).
+    void ListenToStatus();
+    StatusListeners m_statusListeners;
     // The view's parts.
     Magnifier m_glass{*this, m_partFlags, kGlassTextDone, kGlassPicturesTried, kGlassPicturesDone, m_status};
     PageNotes m_notes{*this};

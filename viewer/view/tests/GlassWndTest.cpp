@@ -61,11 +61,11 @@ TEST_F(Glass, ShowsThePageRegionUnderItAtTheGlassZoomAndTheWorkspaceOutsideThePa
     MakeView();
     Open(Dir() / "doc.dvi");
     // A workspace colour whose channels differ, so a swap of red and blue shows.
-    ViewStatus vs = Status();
-    vs.workspaceColor = RGB(20, 160, 240);
-    view->SetStatus(vs);
+    ViewRequest r;
+    r.workspaceColor = RGB(20, 160, 240);
+    view->SetStatus(r);
     WaitDrawn();
-    vs = Status();
+    ViewStatus vs = Status();
     ASSERT_EQ(vs.GlassDispMag, 25000);
     ASSERT_GT(vs.glassPageWidth, 1000);
     ASSERT_GT(vs.glassPageHeight, 1000);

@@ -216,10 +216,9 @@ TEST_F(Services, ThePositionPaneGivesMillimetresUnderThePointer) {
     EXPECT_EQ(ui.enabled, 1);
     EXPECT_EQ(ui.text, "(79.4mm,25.4mm)");
     // Scrolled right and down, the pane measures on the page.
-    ViewStatus vs;
-    view->GetViewStatus(vs);
-    vs.scrollY = 192;
-    view->SetStatus(vs);
+    ViewRequest r;
+    r.scrollY = 192;
+    view->SetStatus(r);
     RecordingCmdUI scrolled(ID_INDICATOR_POSITION);
     view->OnCmdMsg(ID_INDICATOR_POSITION, CN_UPDATE_COMMAND_UI, &scrolled, nullptr);
     EXPECT_EQ(scrolled.text, "(79.4mm,76.2mm)");

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,7 @@
 #include "viewer/app/VrViewerApp.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/view/PostScriptPage.h"
+#include "viewer/view/ViewControls.h"
 #include "viewer/res/ViewCommandIds.h"
 #include "viewer/view/VrViewerView.h"
 #include "viewer/view/tests/ViewFixture.h"
@@ -360,6 +363,33 @@ TEST_F(PostScriptDocument, FitModesRenderThePageIntoTheArea) {
     EXPECT_LE(vs.pageHeight, area.bottom - vs.topOffset);
     EXPECT_LE(vs.pageWidth, area.right - area.left);
     EXPECT_GE(std::max(vs.pageHeight - (area.bottom - vs.topOffset), vs.pageWidth - (area.right - area.left)), -1);
+}
+
+// The zoom boxes follow the status: a fitted PDF page's zoom is known once
+// its image is rendered, and both boxes then show it.
+TEST_F(PostScriptDocument, TheZoomBoxesShowAFittedPagesZoomOnceItIsRendered) {
+    ASSERT_TRUE(doc->OnOpenDocument(Tex("links.pdf").c_str()));
+    WaitShown(3);
+    EXPECT_TRUE(view->SendCommand(ID_FIT_WIDTH));
+    Paint();
+    const int zoom = Status().DispMag;
+    ASSERT_NE((zoom + 50) / 100, 100);
+    const QString want = QString::asprintf("%d%%", (zoom + 50) / 100);
+    EXPECT_EQ(view->GetControls()->ZoomBox()->text(), want);
+    EXPECT_EQ(view->GetControls()->BandComboBox(IDC_ZOOM_BOX)->currentText(), want);
+}
+
+// A page past the last is the last page, in PDF as in every kind.
+TEST_F(PostScriptDocument, APagePastTheLastShowsTheLastPage) {
+    ASSERT_TRUE(doc->OnOpenDocument(Tex("links.pdf").c_str()));
+    WaitShown(3);
+    ViewRequest r;
+    r.page = 3;
+    view->SetStatus(r);
+    Paint();
+    EXPECT_EQ(Status().page, 2);
+    EXPECT_EQ(view->GetControls()->PageBox()->text().toStdString(), "3/3");
+    EXPECT_GE(InkIoU(Tex("links.pdf"), 2), 0.98);
 }
 
 TEST_F(PostScriptDocument, ThumbnailsAreRenderedIntoTheirEntries) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "viewer/app/VrViewerApp.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/res/ViewCommandIds.h"
+#include "viewer/view/ViewControls.h"
 #include "viewer/view/VrViewerView.h"
 #include "testsupport/QtTestTools.h"
 #include "viewer/view/tests/ViewFixture.h"
@@ -144,6 +146,29 @@ TEST_P(TiffDocumentByteOrder, OpensWithBothPagesAndShowsEachPageItsSquare) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TiffDocumentByteOrder, ::testing::Values("little.tif", "big.tif"));
+
+// A page is one of the document's: a request past the last page (a history
+// entry or a link from before a reload) shows the last page, drawn, and the
+// page box says so; it once showed an empty page "3/2".
+TEST_F(TiffDocument, APagePastTheLastShowsTheLastPage) {
+    ASSERT_TRUE(doc->OnOpenDocument((Dir() / "little.tif").c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return doc->WaitWorker(0); }));
+    ASSERT_TRUE(PumpUntil([&] { return view->IsInitialViewEstablished() != 0; }));
+    ASSERT_EQ(view->GetPageCount(), 2);
+    for (int asked : {2, 7}) {
+        SCOPED_TRACE("page " + std::to_string(asked + 1) + " asked for");
+        ViewRequest first;
+        first.page = 0;
+        view->SetStatus(first);
+        ViewRequest r;
+        r.page = asked;
+        view->SetStatus(r);
+        Paint();
+        EXPECT_EQ(Status().page, 1);
+        EXPECT_EQ(view->GetControls()->PageBox()->text().toStdString(), "2/2");
+        EXPECT_EQ(WrongSamples(1), 0);
+    }
+}
 
 // One page of each kind at every zoom: the page's size follows the zoom and
 // each page pixel shows at (px, py) x DispMag / 10000, also scrolled to the

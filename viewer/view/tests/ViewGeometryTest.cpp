@@ -120,6 +120,13 @@ TEST(ViewGeometry, ScrollingCrossesPagesInTheDirectionOfTheScroll) {
     EXPECT_EQ(HScroll(kEndScroll, 33, 100), 100);
 }
 
+TEST(ViewGeometry, APageIsOneOfTheDocumentsPages) {
+    const struct {
+        int page, count, want;
+    } cases[] = {{0, 3, 0}, {2, 3, 2}, {3, 3, 2}, {9, 3, 2}, {-1, 3, 0}, {0, 0, 0}, {4, 0, 0}};
+    for (const auto& c : cases) EXPECT_EQ(ClampPage(c.page, c.count), c.want) << c.page << " of " << c.count;
+}
+
 TEST(ViewGeometry, RoundingHalfAwayFromZero) {
     EXPECT_EQ(Round(2.5), 3);
     EXPECT_EQ(Round(-2.5), -3);

@@ -131,10 +131,10 @@ protected:
         return vs;
     }
     void Scroll(int x, int y) {
-        ViewStatus vs = Status();
-        vs.scrollX = x;
-        vs.scrollY = y;
-        view->SetStatus(vs);
+        ViewRequest r;
+        r.scrollX = x;
+        r.scrollY = y;
+        view->SetStatus(r);
     }
     QWidget* W() { return view->GetWidget(); }
     void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(W(), key, mods); }

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -88,10 +89,10 @@ protected:
         return vs;
     }
     void Scroll(int x, int y) {
-        ViewStatus vs = Status();
-        vs.scrollX = x;
-        vs.scrollY = y;
-        view->SetStatus(vs);
+        ViewRequest r;
+        r.scrollX = x;
+        r.scrollY = y;
+        view->SetStatus(r);
     }
     RecordingCmdUI Update(UINT id) {
         RecordingCmdUI ui;
@@ -299,10 +300,9 @@ TEST_F(Navigation, PresetsFitModesAndTheZoomBoxGiveTheExpectedZoom) {
 
     // The box shows the rounded percent.
     for (auto [dispMag, text] : {std::pair{13249, "132%"}, std::pair{13250, "133%"}}) {
-        ViewStatus vs = Status();
-        vs.DispMag = dispMag;
-        view->SetStatus(vs);
-        view->UpdateToolbarStatus();
+        ViewRequest r;
+        r.zoom = dispMag;
+        view->SetStatus(r);
         EXPECT_EQ(ZoomBox()->text().toStdString(), text);
     }
 
@@ -361,12 +361,31 @@ TEST_F(Navigation, ThePageBoxAndFitModesHoldTheirState) {
 
     // Without the bottom row the fit commands still fit.
     view->Zoom().SetZoomPercent(100);
-    ViewStatus vs = Status();
-    vs.scrollBarFlags = 2;
-    view->SetStatus(vs);
+    ViewRequest r;
+    r.scrollBarFlags = 2;
+    view->SetStatus(r);
     view->Zoom().OnFitToWidth();
     EXPECT_EQ(Status().DispMagSpec, 1);
     EXPECT_EQ(Status().DispMag, fitted);
+}
+
+// The band's boxes follow the status whoever changes it, also without the
+// bottom row: a fit command's zoom, a page turned by a key.
+TEST_F(Navigation, TheBandsBoxesFollowTheStatusWithoutTheBottomRow) {
+    view->Zoom().SetZoomPercent(100);
+    ViewRequest r;
+    r.scrollBarFlags = 2;
+    view->SetStatus(r);
+    QComboBox* zoom = view->GetControls()->BandComboBox(IDC_ZOOM_BOX);
+    QComboBox* page = view->GetControls()->BandComboBox(IDC_PAGE_BOX);
+    ASSERT_TRUE(zoom && page);
+    EXPECT_EQ(zoom->currentText().toStdString(), "100%");
+    view->Zoom().OnFitToWidth();
+    ASSERT_NE((Status().DispMag + 50) / 100, 100);
+    EXPECT_EQ(zoom->currentText().toStdString(), std::to_string((Status().DispMag + 50) / 100) + "%");
+    QTest::keyClick(view->GetWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(Status().page, 1);
+    EXPECT_EQ(page->currentText().toStdString(), "2/5");
 }
 
 TEST_F(Navigation, MarginAdjustmentWidensTheFittedPageAndCentresIt) {
@@ -432,10 +451,10 @@ TEST_F(Navigation, AMarginRememberedFromTheProfileIsTakenOutOfTheZoomWhenTheDial
     const int fitted = Status().DispMag;
     // As a profile restores it: the fitted zoom widened by 6 %.
     view->Margin().SetDispMag(6);
-    ViewStatus vs = Status();
-    vs.DispMagSpec = 3;
-    vs.DispMag = fitted + 600;
-    view->SetStatus(vs);
+    ViewRequest r;
+    r.fit = 3;
+    r.zoom = fitted + 600;
+    view->SetStatus(r);
     view->Margin().OnAdjustMargin();
     EXPECT_EQ(view->marginOpenedAt, 0);
     EXPECT_EQ(Status().DispMag, fitted);
