@@ -4,7 +4,10 @@
 // PageTurn/<document>/<peer>: the time from the next-page key to the settled
 // page, on 2000 pages of text, 8 of mathematics, and 8 LaTeX pages with two
 // EPS pictures each beside their text-only twin (eps8, eps8text); every page
-// of these documents looks different. Each viewer shows the document in a
+// of these documents looks different. On text and mathematics this viewer
+// draws the page at the key (VELORAN_PREPARE_PAGES=0: no page drawn ahead);
+// PreparedTurn/<document>/veloran is the same turn as the viewer makes it,
+// onto the next page drawn ahead while the page before was shown. Each viewer shows the document in a
 // window of the same size; the key goes in through XTest and the page area is
 // read back through MIT-SHM. The page area is the top-level window less fixed
 // bands per peer (Peer::page): this viewer's title, menu and tool bars and its
@@ -68,6 +71,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,10 +94,12 @@ constexpr auto kIdleTime = std::chrono::seconds(10);
 
 std::string g_display;
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& home = std::string()) {
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& home = std::string(),
+            const std::vector<std::pair<std::string, std::string>>& env = {}) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     setenv("DISPLAY", g_display.c_str(), 1);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     if (!home.empty()) {
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
@@ -288,6 +294,7 @@ struct Peer {
     unsigned modifierKey;  // 0: none, else the keysym held with it
     Insets page;  // the page area in the window of kWinW x kWinH
     ZoomKeys zoomIn, zoomOut;  // to 200 % and back to 100 %
+    std::vector<std::pair<std::string, std::string>> env = {};  // set for the program
 };
 
 // This viewer: Ctrl+Page Down turns the page; xdvi and evince: n. Okular
@@ -449,7 +456,7 @@ struct Shown {
         std::vector<std::string> argv = peer.command;
         argv.push_back(document);
         PointerAway(dpy);
-        pid = Spawn(argv, home.path);
+        pid = Spawn(argv, home.path, peer.env);
         // The window: the one that takes the focus; then the same size for all.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         top = FocusedTopLevel(dpy, &focus);
@@ -662,14 +669,27 @@ int main(int argc, char** argv) {
     Display_ x;
     if (x.Start()) g_x = &x;
     for (const auto& [doc, pages] :
-         {std::pair{"scan2000", 2000}, std::pair{"math8", 8}, std::pair{"eps8", 8}, std::pair{"eps8text", 8}})
-        for (const Peer& p : Peers())
-            if (p.key)
-                benchmark::RegisterBenchmark((std::string("PageTurn/") + doc + "/" + p.name).c_str(), BM_PageTurn, p,
-                                             Fixture(doc), pages)
-                    ->UseManualTime()
-                    ->Iterations(20)
-                    ->Unit(benchmark::kMillisecond);
+         {std::pair{"scan2000", 2000}, std::pair{"math8", 8}, std::pair{"eps8", 8}, std::pair{"eps8text", 8}}) {
+        const bool text = std::string(doc) == "scan2000" || std::string(doc) == "math8";
+        for (Peer p : Peers()) {
+            if (!p.key) continue;
+            // This viewer's own turn: the page drawn at the key, none ahead.
+            const bool veloran = std::string(p.name) == "veloran";
+            if (veloran && text) p.env = {{"VELORAN_PREPARE_PAGES", "0"}};
+            benchmark::RegisterBenchmark((std::string("PageTurn/") + doc + "/" + p.name).c_str(), BM_PageTurn, p,
+                                         Fixture(doc), pages)
+                ->UseManualTime()
+                ->Iterations(20)
+                ->Unit(benchmark::kMillisecond);
+            if (!veloran || !text) continue;
+            p.env.clear();
+            benchmark::RegisterBenchmark((std::string("PreparedTurn/") + doc + "/" + p.name).c_str(), BM_PageTurn,
+                                         p, Fixture(doc), pages)
+                ->UseManualTime()
+                ->Iterations(20)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
     for (const char* doc : {"scan2000", "math8"})
         for (const Peer& p : Peers())
             if (p.zoomIn.key.key)

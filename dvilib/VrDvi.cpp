@@ -1,6 +1,7 @@
 #include "dvilib/VrDvi.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <cmath>
@@ -21,7 +22,7 @@
 // file held when it was opened.
 class VrDvi::DviStream : public BinInFileStream {
 public:
-    explicit DviStream(const String8& path) : buf_(kBlock) {
+    explicit DviStream(const String8& path) : buf_(new unsigned char[kBlock]) {
         open(path.c_str());
         if (!is_open()) throw FileOpenError(path.c_str());
         seekg(0, std::ios::end);
@@ -47,10 +48,10 @@ public:
     }
     // Passes a run of set_char opcodes (bytes below 128) within the block.
     void SkipChars() {
-        const unsigned char* p = buf_.data() + cur_;
-        const unsigned char* e = buf_.data() + end_;
+        const unsigned char* p = buf_.get() + cur_;
+        const unsigned char* e = buf_.get() + end_;
         while (p < e && *p < 128) ++p;
-        cur_ = size_t(p - buf_.data());
+        cur_ = size_t(p - buf_.get());
     }
     int Byte() {
         if (cur_ == end_ && !Fill()) {
@@ -81,7 +82,7 @@ public:
                 return false;
             }
             size_t take = std::min(size_t(n), end_ - cur_);
-            std::memcpy(out, buf_.data() + cur_, take);
+            std::memcpy(out, buf_.get() + cur_, take);
             cur_ += take;
             out += take;
             n -= long(take);
@@ -101,18 +102,28 @@ private:
         base_ += long(end_);
         cur_ = end_ = 0;
         if (atEnd_) return false;
-        read(reinterpret_cast<char*>(buf_.data()), std::streamsize(buf_.size()));
+        read(reinterpret_cast<char*>(buf_.get()), std::streamsize(kBlock));
         end_ = size_t(gcount());
         return end_ > 0;
     }
 
-    std::vector<unsigned char> buf_;
+    // Read into before a byte is taken: not cleared when made (a page's
+    // bytes are read through a stream of their own at every page shown).
+    std::unique_ptr<unsigned char[]> buf_;
     size_t cur_ = 0;
     size_t end_ = 0;
     long base_ = 0;  // file offset of buf_[0]
     long size_ = 0;
     bool atEnd_ = false;
 };
+
+namespace {
+// A number no reader's fonts had before.
+unsigned NewFontGeneration() {
+    static std::atomic<unsigned> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+}  // namespace
 
 VrDvi::VrDvi() : extFontIndex_(new ItrnFont*[kExtFontIndexSize]) {
     for (auto& h : hash_) h.store(nullptr, std::memory_order_relaxed);
@@ -221,6 +232,7 @@ void VrDvi::InitAll(int freeOld) {
     num_ = 25400000;
     den_ = 473628672;
     nFont_.store(0, std::memory_order_release);
+    fontGeneration_.store(NewFontGeneration(), std::memory_order_release);
     for (auto& h : hash_) h.store(nullptr, std::memory_order_release);
     for (int i = 0; i < kExtFontIndexSize; ++i) extFontIndex_[i] = nullptr;
     colorStack_[0] = 0;

@@ -163,6 +163,9 @@ public:
 
     // Fonts. The external index maps DVI font numbers to fonts (null: none).
     int GetNItrnFont() const { return nFont_.load(std::memory_order_acquire); }
+    // Unique in the process to this reader's fonts since its last reset:
+    // with the font count, it tells whether a table made from them holds.
+    unsigned GetFontGeneration() const { return fontGeneration_.load(std::memory_order_acquire); }
     ItrnFont* const* GetExtFontIndex() const { return extFontIndex_.get(); }
     static int GetExtFontIndexSize() { return kExtFontIndexSize; }
     static int GetHashCode(const String8& name);
@@ -283,6 +286,7 @@ private:
     double hFactor_ = 0.0;
     double vFactor_ = 0.0;
     std::atomic<int> nFont_{0};
+    std::atomic<unsigned> fontGeneration_{0};
     std::atomic<ItrnFont*> hash_[kHashSize];
     std::unique_ptr<ItrnFont*[]> extFontIndex_;
     const vrspecial::DirectiveRegistry* directives_ = &vrspecial::DirectiveRegistry::Standard();

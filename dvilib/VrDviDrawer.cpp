@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 #include <algorithm>
+#include <utility>
 
 #include "dvilib/GdiCommandPlayer.h"
 #include "dvilib/VrDviFont.h"
@@ -189,16 +190,24 @@ int VrDviDrawer::Open(CDC& dc, VrDvi& dvi, int page, const fpreal4& zoom, int or
         dc.FillRect(&all, &background);
     }
 
-    fonts_.reset();
-    fontCount_ = dvi.GetNItrnFont();
-    if (fontCount_ == 0) {
+    // The faces of the fonts are kept from page to page while the reader's
+    // fonts and the scale stay.
+    const int fontCount = dvi.GetNItrnFont();
+    const FontTableKey key{&dvi, dvi.GetFontGeneration(), fontCount, hFactor_, vFactor_};
+    if (fontCount == 0) {
         SetWinFont(1);
         dvi.SetWinFont(1);
+        fonts_.reset();
+        fontCount_ = 0;
     } else {
         SetWinFont(0);
         dvi.SetWinFont(0);
-        BuildFonts();
+        if (!fonts_ || !(fontKey_ == key)) {
+            fontCount_ = fontCount;
+            BuildFonts();
+        }
     }
+    fontKey_ = key;
 
     // Rules start in the page's colour, as characters do.
     SetFillBrush(currentColour_);
@@ -225,8 +234,6 @@ void VrDviDrawer::Close() {
     DeleteCharDC();
     fillBrush_.reset();
     pen_.reset();
-    fonts_.reset();
-    fontCount_ = 0;
     ClearPictList();
     hyperlinks_.RemoveAll();
     inLink_ = 0;
@@ -234,6 +241,37 @@ void VrDviDrawer::Close() {
     // The target may go once the page is closed.
     dc_ = refDC_ = nullptr;
     VrDviDrawerBase::Close();
+}
+
+bool VrDviDrawer::SwapPage(VrDviDrawer& other) {
+    if (!dc_ || !other.dc_ || !(zoom_ == other.zoom_) || originX_ != other.originX_ ||
+        originY_ != other.originY_ || !VrDviDrawerBase::SwapPage(other))
+        return false;
+    using std::swap;
+    swap(colorStack_, other.colorStack_);
+    swap(colorStackSize_, other.colorStackSize_);
+    swap(currentColour_, other.currentColour_);
+    swap(savedColour_, other.savedColour_);
+    swap(lineWidth_, other.lineWidth_);
+    std::swap(pictures_, other.pictures_);
+    swap(psBox_, other.psBox_);
+    std::swap(hyperlinks_, other.hyperlinks_);
+    swap(inLink_, other.inLink_);
+    swap(tag_, other.tag_);
+    swap(tagFound_, other.tagFound_);
+    swap(tagH_, other.tagH_);
+    swap(tagV_, other.tagV_);
+    swap(mask_, other.mask_);
+    swap(watermark_, other.watermark_);
+    swap(fontState_, other.fontState_);
+    // The target's pen, brush and text take the colour each page reached.
+    for (VrDviDrawer* d : {this, &other}) {
+        const COLORREF c = d->inLink_ ? d->linkColour_ : d->currentColour_;
+        d->dc_->SetTextColor(c);
+        d->SetFillBrush(c);
+        d->SetPen(Ceil(d->lineWidth_ * d->hFactor_), c);
+    }
+    return true;
 }
 
 void VrDviDrawer::ClearPictList() {

@@ -5,8 +5,10 @@
 // and the pictures of the page, and finds a named anchor.
 //
 // Open saves the target's state (SaveDC) and Close restores it; between the
-// two the drawer selects its fonts, pen and brush into the target. A drawer
-// and its device context are used by one thread at a time.
+// two the drawer selects its fonts, pen and brush into the target. The faces
+// of the fonts are made at an Open and kept by the next ones while the
+// reader's fonts and the scale stay. A drawer and its device context are
+// used by one thread at a time.
 #pragma once
 
 #include <functional>
@@ -91,6 +93,14 @@ public:
     virtual int Open(CDC& dc, VrDvi& dvi, int page, const fpreal4& zoom, int originX, int originY,
                      unsigned long linkColour, const String8& tag);
     void Close() override;
+    // Exchanges the open pages of two drawers that opened them on one reader
+    // at the same zoom and origin (a page drawn ahead on a spare target
+    // taken by the drawer of the shown one, whose page goes the other way
+    // with the pixels): the interpreter's place, the page's links, pictures,
+    // anchor, colours and font state. Each keeps its target, its faces, pen,
+    // brush, special player and picture jobs. False (nothing changes) unless
+    // both are open on one reader at the same zoom and origin.
+    bool SwapPage(VrDviDrawer& other);
 
     // Units. grw (and grxy): 1/r inch (r the document's drawing resolution)
     // to device pixels, truncated, both with the horizontal resolution.
@@ -256,6 +266,16 @@ private:
     std::unique_ptr<CDC> charDC_;
     std::unique_ptr<CBitmap> charBitmap_;
     int maxCharWidth_ = 0, ascent_ = 0, descent_ = 0;
+    // The faces of the reader's fonts, made at an Open and kept by the next
+    // ones while the key stays (the drawer's destruction frees them).
+    struct FontTableKey {
+        const VrDvi* dvi = nullptr;
+        unsigned generation = 0;
+        int count = 0;
+        double hFactor = 0.0, vFactor = 0.0;
+        bool operator==(const FontTableKey&) const = default;
+    };
+    FontTableKey fontKey_;
     int fontCount_ = 0;
     std::unique_ptr<OSFontInfo[]> fonts_;
     int gsBitsPerPixel_ = 24;

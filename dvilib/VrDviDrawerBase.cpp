@@ -4,6 +4,7 @@
 #include <climits>
 #include <iterator>
 #include <new>
+#include <utility>
 
 #include "dvilib/CharCodes.h"
 #include "dvilib/DviOpcodes.h"
@@ -97,6 +98,37 @@ void VrDviDrawerBase::Close() {
     ip_ = nullptr;
     stack_.reset();
     working_ = 0;
+}
+
+bool VrDviDrawerBase::SwapPage(VrDviDrawerBase& other) {
+    if (!working_ || !other.working_ || dvi_ != other.dvi_) return false;
+    using std::swap;
+    swap(page_, other.page_);
+    swap(pageLength_, other.pageLength_);
+    swap(ip_, other.ip_);
+    swap(instOffset_, other.instOffset_);
+    swap(fontIndex_, other.fontIndex_);
+    swap(localFonts_, other.localFonts_);
+    swap(fontTableSize_, other.fontTableSize_);
+    swap(curFont_, other.curFont_);
+    const Registers r{h_, v_, w_, x_, y_, z_};
+    h_ = other.h_, v_ = other.v_, w_ = other.w_, x_ = other.x_, y_ = other.y_, z_ = other.z_;
+    other.h_ = r.h, other.v_ = r.v, other.w_ = r.w, other.x_ = r.x, other.y_ = r.y, other.z_ = r.z;
+    swap(stack_, other.stack_);
+    swap(stackDepth_, other.stackDepth_);
+    swap(stackBase_, other.stackBase_);
+    swap(vfDepth_, other.vfDepth_);
+    swap(mbState_, other.mbState_);
+    swap(pending_, other.pending_);
+    swap(pendingH_, other.pendingH_);
+    swap(pendingV_, other.pendingV_);
+    swap(winFont_, other.winFont_);
+    swap(ligLetters_, other.ligLetters_);
+    swap(ligTaken_, other.ligTaken_);
+    swap(ligBox_, other.ligBox_);
+    swap(textSet_, other.textSet_);
+    swap(text_, other.text_);
+    return true;
 }
 
 int VrDviDrawerBase::Draw(int count) {

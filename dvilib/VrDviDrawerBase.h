@@ -94,6 +94,11 @@ public:
     // Executes the packet of a character of a virtual font.
     void DoVirtualFont(const VrDvi::ItrnFont* font, unsigned short code);
 
+    // Exchanges the open pages of two drawers of one reader: the page's
+    // bytes, the place reached in it and every register. False (nothing
+    // changes) unless both are open on the same reader.
+    bool SwapPage(VrDviDrawerBase& other);
+
     int IsWorking() const { return working_; }
     int IsWinFont() const { return winFont_; }
 

@@ -1,6 +1,8 @@
 // The page interpreter on documents made by TeX: every character and rule
 // lands where dvitype puts it, with the width TeX used; virtual fonts made by
-// vptovf expand to their packets at the right positions.
+// vptovf expand to their packets at the right positions. One drawer kept
+// from page to page, zoom and file draws what a fresh one draws; two drawers
+// exchange their open pages whole.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,7 +11,9 @@
 
 #include "DrawerFixtures.h"
 #include "TexDocumentSupport.h"
+#include "dvilib/VrDviDrawer.h"
 #include "dvilib/VrDviFont.h"
+#include "platform/gdi/PixelBuffer.h"
 #include "platform/kpathsea/KPathSea.h"
 
 using namespace dvitest;
@@ -199,4 +203,92 @@ TEST_F(TexPages, VirtualFontsExpandAtTheirCharacters) {
     EXPECT_EQ(specials[0].text, "html:x");
     EXPECT_EQ(specials[0].h, marks[1].h + vf->GetLocalFont(0)->GetCharWidthA('X'));
     EXPECT_EQ(specials[0].offset + dvi.GetPageStartOffset(2), marks[1].offset);
+}
+
+namespace {
+
+// The pixels a drawer draws of a page on a letter-sized 96 dpi target.
+std::vector<uint32_t> DrawnPixels(VrDviDrawer& d, CDC& dc, VrDvi& dvi, int page, int zoom) {
+    EXPECT_EQ(d.Open(dc, dvi, page, fpreal4(zoom), 96, 96, 0xFF0000, String8()), 1);
+    EXPECT_EQ(d.Draw(-1), 1);
+    d.Close();
+    const PixelBuffer& px = *dc.Surface();
+    std::vector<uint32_t> out;
+    for (int y = 0; y < px.Height(); ++y)
+        for (int x = 0; x < px.Width(); ++x) out.push_back(px.Get(x, y));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(TexPages, ADrawerKeptAcrossPagesZoomsAndFilesDrawsWhatAFreshOneDraws) {
+    auto dc = CreateMemoryDC(816, 1056, 32, 96);
+    VrDviDrawer kept;
+    const struct {
+        int page, zoom;
+    } steps[] = {{0, 10000}, {1, 10000}, {2, 10000}, {0, 20000}, {2, 20000}, {1, 10000}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE("page " + std::to_string(s.page) + " at " + std::to_string(s.zoom));
+        VrDviDrawer fresh;
+        const std::vector<uint32_t> want = DrawnPixels(fresh, *dc, dvi, s.page, s.zoom);
+        EXPECT_EQ(DrawnPixels(kept, *dc, dvi, s.page, s.zoom), want);
+    }
+    // The reader opened on another file with as many fonts, in other faces:
+    // the kept drawer takes the new faces.
+    auto oneFont = [&](const char* font) {
+        ASSERT_NO_FATAL_FAILURE(RunTex(dir, std::string("\\nopagenumbers\\font\\x=") + font +
+                                                " \\x Hello, world: the quick brown fox.\\bye\n",
+                                            "one"));
+        DList<String8> paths;
+        dvi.Open(dir.File("one.dvi").c_str(), paths, paths);
+        dvi.NewPageWritten(0);
+        ASSERT_EQ(dvi.GetNItrnFont(), 1);
+    };
+    ASSERT_NO_FATAL_FAILURE(oneFont("cmr10"));
+    const std::vector<uint32_t> roman = DrawnPixels(kept, *dc, dvi, 0, 10000);
+    ASSERT_NO_FATAL_FAILURE(oneFont("cmbx10"));
+    VrDviDrawer fresh;
+    const std::vector<uint32_t> bold = DrawnPixels(fresh, *dc, dvi, 0, 10000);
+    EXPECT_NE(bold, roman);
+    EXPECT_EQ(DrawnPixels(kept, *dc, dvi, 0, 10000), bold);
+}
+
+TEST_F(TexPages, TwoDrawersExchangeTheirOpenPagesWithLinksAndPlaces) {
+    // The interpreter: a page stopped part way goes on in the other drawer
+    // exactly as it would have in its own.
+    RecordingDrawer whole;
+    ASSERT_EQ(whole.Open(dvi, 0), 1);
+    ASSERT_EQ(whole.Draw(-1), 1);
+    RecordingDrawer first, second;
+    ASSERT_EQ(first.Open(dvi, 0), 1);
+    ASSERT_EQ(first.Draw(40), 0);
+    ASSERT_EQ(second.Open(dvi, 1), 1);
+    ASSERT_EQ(second.Draw(-1), 1);
+    const size_t secondBefore = second.events.size();
+    ASSERT_TRUE(second.SwapPage(first));
+    EXPECT_EQ(first.Draw(-1), 1);  // page 1 had ended
+    EXPECT_EQ(second.Draw(-1), 1);
+    std::vector<DrawEvent> joined = first.events;
+    joined.insert(joined.end(), second.events.begin() + std::ptrdiff_t(secondBefore), second.events.end());
+    EXPECT_EQ(joined, whole.events);
+
+    // The page drawer: page 1's link goes with its page; a drawer at another
+    // zoom or origin refuses.
+    auto dcA = CreateMemoryDC(816, 1056, 32, 96), dcB = CreateMemoryDC(816, 1056, 32, 96),
+         dcC = CreateMemoryDC(816, 1056, 32, 96);
+    VrDviDrawer a, b, zoomed;
+    ASSERT_EQ(a.Open(*dcA, dvi, 0, fpreal4(10000), 96, 96, 0xFF0000, String8()), 1);
+    ASSERT_EQ(a.Draw(-1), 1);
+    ASSERT_EQ(b.Open(*dcB, dvi, 1, fpreal4(10000), 96, 96, 0xFF0000, String8()), 1);
+    ASSERT_EQ(b.Draw(-1), 1);
+    ASSERT_EQ(a.GetHyLinkList().Count(), 1);
+    const VrDviDrawer::HyLinkInfo::Rect r = a.GetHyLinkList().Begin().Value()->GetRectList().Begin().Value();
+    ASSERT_TRUE(a.SwapPage(b));
+    EXPECT_EQ(a.FindHyLink(r.x, r.y), nullptr);
+    ASSERT_NE(b.FindHyLink(r.x, r.y), nullptr);
+    EXPECT_STREQ(b.FindHyLink(r.x, r.y)->GetReference().c_str(), "x");
+    ASSERT_EQ(zoomed.Open(*dcC, dvi, 2, fpreal4(20000), 96, 96, 0xFF0000, String8()), 1);
+    EXPECT_FALSE(b.SwapPage(zoomed));
+    EXPECT_NE(b.FindHyLink(r.x, r.y), nullptr);
+    EXPECT_EQ(zoomed.GetHyLinkList().Count(), 0);
 }

@@ -283,12 +283,19 @@ private:
     mutable uint64_t visGen_ = 0;
     mutable const PixelBuffer* visPx_ = nullptr;
     mutable Region vis_;
-    mutable std::shared_ptr<const FontInstance> fontCache_;
-    mutable std::shared_ptr<GdiObject> fontCacheKey_;
-    mutable LOGFONT fontCacheLf_{};
-    // The mapping the cached instance was sized for: a font object's LOGFONT
-    // never changes, so the same object under the same mapping is the same.
-    mutable CSize fontCacheVpExt_, fontCacheWinExt_;
+    // The instances of the fonts selected last, each with its font object and
+    // the mapping it was sized for: a font object's LOGFONT never changes, so
+    // the same object under the same mapping is the same instance. A page
+    // switches among a few fonts many times, and again on every page drawn.
+    struct FontCacheEntry {
+        std::shared_ptr<GdiObject> key;
+        CSize vpExt, winExt;
+        LOGFONT lf{};
+        std::shared_ptr<const FontInstance> font;
+    };
+    static constexpr size_t kFontCacheSize = 16;
+    mutable FontCacheEntry fontCache_[kFontCacheSize];
+    mutable size_t fontCacheNext_ = 0;  // the entry replaced next
     // Text of one colour blended over one pixel value, by coverage: the
     // values DrawMask computes, kept for the value most text lands on (a
     // page's background) as coverages turn up; 0 where not yet computed.

@@ -79,8 +79,8 @@ constexpr int kBlendMisses = 256;
 void GdiLog::Arg(std::ostringstream& o, const Text& t) { Arg(o, Utf16ToUtf8(t.s, t.n)); }
 
 std::shared_ptr<const FontInstance> CDC::CurrentFontInstance() const {
-    if (fontCache_ && fontCacheKey_ == st_.font && fontCacheVpExt_ == st_.vpExt && fontCacheWinExt_ == st_.winExt)
-        return fontCache_;
+    for (FontCacheEntry& e : fontCache_)
+        if (e.font && e.key == st_.font && e.vpExt == st_.vpExt && e.winExt == st_.winExt) return e.font;
     auto* fd = static_cast<FontData*>(st_.font.get());
     LOGFONT lf = fd ? fd->font : LOGFONT();
     // Logical sizes to device pixels, keeping the sign of the height.
@@ -93,13 +93,21 @@ std::shared_ptr<const FontInstance> CDC::CurrentFontInstance() const {
     lf.lfHeight = std::max(-kMaxPixels, std::min(kMaxPixels, lf.lfHeight));
     lf.lfWidth = std::max(LONG(0), std::min(kMaxPixels, lf.lfWidth));
     lf.lfEmHeight64 = std::max(LONG(0), std::min(kMaxPixels * 64, lf.lfEmHeight64));
-    fontCacheVpExt_ = st_.vpExt;
-    fontCacheWinExt_ = st_.winExt;
-    if (fontCache_ && fontCacheKey_ == st_.font && std::memcmp(&fontCacheLf_, &lf, sizeof lf) == 0) return fontCache_;
-    fontCache_ = FontEngine::Resolve(lf);
-    fontCacheKey_ = st_.font;
-    fontCacheLf_ = lf;
-    return fontCache_;
+    // The same object sized the same under another mapping.
+    for (FontCacheEntry& e : fontCache_)
+        if (e.font && e.key == st_.font && std::memcmp(&e.lf, &lf, sizeof lf) == 0) {
+            e.vpExt = st_.vpExt;
+            e.winExt = st_.winExt;
+            return e.font;
+        }
+    FontCacheEntry& e = fontCache_[fontCacheNext_];
+    fontCacheNext_ = (fontCacheNext_ + 1) % kFontCacheSize;
+    e.font = FontEngine::Resolve(lf);
+    e.key = st_.font;
+    e.lf = lf;
+    e.vpExt = st_.vpExt;
+    e.winExt = st_.winExt;
+    return e.font;
 }
 
 void CDC::DrawMask(int ox, int oy, const FontInstance::Mask& m, uint32_t value, const Region& vis) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -80,6 +81,17 @@ void PixelStorage::deallocate(uint8_t* p, size_t n) {
     std::free(p);
 }
 
+void PixelBuffer::DropRecycled() {
+    uint8_t* block = nullptr;
+    {
+        std::lock_guard<std::mutex> l(g_recycled.lock);
+        block = g_recycled.block;
+        g_recycled.block = nullptr;
+        g_recycled.capacity = 0;
+    }
+    std::free(block);
+}
+
 std::vector<RGBQUAD> DefaultColorTable(int bpp) {
     std::vector<RGBQUAD> t;
     if (bpp == 1) {
@@ -147,6 +159,16 @@ bool PixelBuffer::Reshape(int width, int height, int bpp) {
     width_ = width, height_ = height, bpp_ = bpp, stride_ = int(stride);
     bits_ = own_.data();
     return true;
+}
+
+void PixelBuffer::Swap(PixelBuffer& other) noexcept {
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    std::swap(bpp_, other.bpp_);
+    std::swap(stride_, other.stride_);
+    std::swap(bits_, other.bits_);
+    own_.swap(other.own_);
+    palette.swap(other.palette);
 }
 
 bool PixelBuffer::Wrap(uint8_t* bits, int width, int height, int bpp, int stride) {

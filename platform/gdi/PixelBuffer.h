@@ -51,6 +51,13 @@ public:
     bool Reshape(int width, int height, int bpp);
     // Pixels that live elsewhere (a window surface); stride in bytes.
     bool Wrap(uint8_t* bits, int width, int height, int bpp, int stride);
+    // Frees the large block kept for the next bitmap (memory given back when
+    // bitmaps kept for later are released).
+    static void DropRecycled();
+    // Exchanges the pixels, extents and colour tables of two buffers (a page
+    // drawn ahead taken by the bitmap that shows it) without copying; the
+    // DCs each is selected into draw on what it now holds.
+    void Swap(PixelBuffer& other) noexcept;
 
     int Width() const { return width_; }
     int Height() const { return height_; }

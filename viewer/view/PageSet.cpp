@@ -241,14 +241,20 @@ void DviPages::MakeGlassBitmap() {
 bool DviPages::DrawPage(ViewerDvi& reader, const String8& target, bool hasTarget) {
     CVrViewerView& v = m_view;
     PageSurface& surface = v.m_pageSurface;
-    m_failedPage = -1;
     const int page = v.m_status.page;
     if (!v.m_load.initialViewEstablished || page < 0 || page >= v.m_pageCount) {
-        StartSurface(surface, nullptr, target);
+        m_failedPage = -1;
+        StartSurface(surface, nullptr, target, page);
         v.WriteWaiting(surface.dc);
         return false;
     }
-    if (!StartSurface(surface, &reader, target)) return false;
+    // The page drawn again: what changed may show on its neighbours too. A
+    // new page a spare holds is taken from it; the parts timer's first tick
+    // finds it settled or draws what is left.
+    if (surface.page == page) ForgetPrepared(false);
+    else if (v.m_load.windowCreated && !hasTarget && TakePreparedPage(reader)) return true;
+    m_failedPage = -1;
+    if (!StartSurface(surface, &reader, target, page)) return false;
     v.Preferences().NameFallbackFont(reader);
     if (v.m_load.windowCreated && !hasTarget) {
         // No blank page: it first shows when its text is drawn or a frame

@@ -30,6 +30,7 @@
 #include "viewer/res/ViewCommandIds.h"
 #include "viewer/res/ViewStrings.h"
 #include "viewer/view/PostScriptPage.h"
+#include "viewer/view/SpareSurfaces.h"
 #include "viewer/view/ViewState.h"
 
 class CDC;
@@ -91,6 +92,11 @@ public:
     virtual void FindInitialViewTarget() {}
     // A new request may bring new highlight words: they are found again.
     virtual void ForgetHighlights() {}
+    // Pages drawn ahead are forgotten and their memory freed (the reader is
+    // about to close, the drawing surfaces go).
+    virtual void ReleasePrepared() {}
+    // The pages drawn ahead whole for the page's zoom, size and margins.
+    virtual std::vector<int> PreparedPages() const { return {}; }
     // A side file the page waits for (DVI pictures); its arrival, reported
     // to RedrawIfAwaited, redraws the page.
     virtual void AwaitFile(const String8&) {}
@@ -191,6 +197,8 @@ public:
     void Layout(const ViewRequest& r) override;
     void FindInitialViewTarget() override;
     void ForgetHighlights() override { m_highlights.page = -1; }
+    void ReleasePrepared() override { ForgetPrepared(true); }
+    std::vector<int> PreparedPages() const override;
     void AwaitFile(const String8& address) override { m_awaitedFile = address; }
     void RedrawIfAwaited(const String8& address) override;
     const std::vector<std::vector<RECT>>& HighlightRects() const override { return m_highlights.rects; }
@@ -260,9 +268,9 @@ private:
 
     // The surface's drawer closed and its bitmap made afresh at its size.
     bool RecreateSurfaceBitmap(PageSurface& surface, int mono);
-    // Closes the surface's drawer and opens it on the current page (reader
-    // null: none); true when it opened and the page's parts are to draw.
-    bool StartSurface(PageSurface& surface, ViewerDvi* reader, const String8& target);
+    // Closes the surface's drawer and opens it on page (reader null: none);
+    // true when it opened and the page's parts are to draw.
+    bool StartSurface(PageSurface& surface, ViewerDvi* reader, const String8& target, int page);
     // Text slices of a surface until its text is drawn or the budget has
     // passed (at least one).
     int DrawTextSlice(PageSurface& surface, Clock::duration budget);
@@ -281,20 +289,32 @@ private:
     // A page that failed to draw reports once.
     int m_failedPage = -1;
 
-    // The jobs of the EPS pictures of the neighbour pages prepared after the
-    // page settled (tagged with their page).
-    EpsPictureJobs m_preparedJobs;
-    // Draws the neighbour pages' text on a scratch bitmap to find their EPS
-    // pictures, and starts the jobs of those not yet rendered.
-    void PrepareNeighbours();
-    CBitmap m_prepareBitmap;
-    CDC m_prepareDC;  // goes before its bitmap
-    bool m_prepareReady = false;  // the DC and its bitmap are made
-    ViewerDviDrawer m_prepareDrawer;
-    int m_preparedMag = 0, m_preparedDepth = 0;  // the zoom and depth of the prepared jobs
-    bool m_epsSeen = false;  // a page shown had an EPS picture
+    // The neighbour pages drawn ahead, once the shown page has settled and
+    // the window has been idle, into the spares: the next page, then the
+    // previous one, a tick's worth at a time; pages a spare holds already
+    // are not drawn again. True while some is left.
+    bool PrepareNeighbours();
+    // A spare opened on page for key; false when it cannot be.
+    bool StartSpare(SpareSurface& spare, ViewerDvi& reader, int page, const SurfaceKey& key);
+    // The key a surface's drawing of reader's page is made for now.
+    SurfaceKey KeyOf(const PageSurface& surface, const ViewerDvi* reader) const;
+    // The shown page taken from the spare that holds it for the page
+    // surface's key, whose page goes into that spare when it is complete;
+    // false when none holds it (or the page surface has no open page).
+    bool TakePreparedPage(ViewerDvi& reader);
+    // The spares forget their pages, and with release free their memory.
+    void ForgetPrepared(bool release);
+    // The neighbours' pictures whose jobs ended are drawn on their spares.
+    void StepPreparedJobs();
+    SpareSurfaces m_spares;
+    // False: no page is drawn ahead (VELORAN_PREPARE_PAGES=0, for the
+    // benchmark's turns that draw).
+    const bool m_prepareEnabled = PreparingEnabled();
+    static bool PreparingEnabled();
     // The page settled then; its neighbours are due (a zero time: not due).
     Clock::time_point m_settledAt;
+    // The neighbours are being drawn ahead.
+    bool m_preparing = false;
     static constexpr Clock::duration kIdleBeforePreparing = std::chrono::milliseconds(30);
 };
 

@@ -10,6 +10,15 @@
 #include "platform/gdi/DC.h"
 #include "viewer/document/ViewerDvi.h"
 
+// What a surface's drawing of a page was made for: the reader, the zoom, the
+// bitmap's size, the page's origin (the margins in pixels) and the depth of
+// its pictures. Two surfaces of one key hold interchangeable drawings.
+struct SurfaceKey {
+    const ViewerDvi* reader = nullptr;
+    int dispMag = 0, width = 0, height = 0, originX = 0, originY = 0, depth = 0;
+    bool operator==(const SurfaceKey&) const = default;
+};
+
 class PageSurface {
 public:
     // flags: the view's part-flag array; text, picturesTried, picturesDone:
@@ -36,6 +45,10 @@ public:
     int textPassEnded = 0;   // the last text pass ran to its end
     int marksInverted = 0;   // the highlight boxes are inverted (once a drawing)
     const int sliceLength;
+    // The page the drawer holds and the key it was opened for (-1 and an
+    // empty key: none).
+    int page = -1;
+    SurfaceKey key;
 
     int& textDone;
     int& picturesTried;
@@ -48,4 +61,9 @@ public:
     // Copies the part of the bitmap at (srcX, srcY) to (x, y) of dc, w by h,
     // clipped to the bitmap's extent.
     void CopyTo(CDC& target, int x, int y, int w, int h, int srcX, int srcY);
+    // Exchanges the pages two surfaces of one key hold, without copying: the
+    // pixels, the drawers' pages, the parts' progress, the page and the key.
+    // Each keeps its DC, bitmap object, drawer and picture jobs. False
+    // (nothing changes) unless both drawers are open for the same key.
+    bool SwapPage(PageSurface& other);
 };

@@ -2,6 +2,8 @@
 // magnifier's page) is opened on the current page, then its text is drawn in
 // slices and its pictures one at a time under the page-parts timer.
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "platform/ui/StringTable.h"
@@ -20,30 +22,46 @@ constexpr COLORREF kLinkColour = 0xFF0000;
 
 bool DviPages::RecreateSurfaceBitmap(PageSurface& surface, int mono) {
     surface.drawer.Close();
+    surface.page = -1;
+    surface.key = SurfaceKey();
     return m_view.RecreateBitmap(surface.dc, surface.bitmap, surface.width, surface.height, mono);
 }
 
-bool DviPages::StartSurface(PageSurface& surface, ViewerDvi* reader, const String8& target) {
+SurfaceKey DviPages::KeyOf(const PageSurface& surface, const ViewerDvi* reader) const {
     const ViewStatus& s = m_view.m_status;
+    return SurfaceKey{reader,
+                      surface.dispMag,
+                      surface.width,
+                      surface.height,
+                      MarginPixels(s.hMargin, s.resolutionX, surface.dispMag),
+                      MarginPixels(s.vMargin, s.resolutionY, surface.dispMag),
+                      surface.gsBitsPerPixel};
+}
+
+bool DviPages::StartSurface(PageSurface& surface, ViewerDvi* reader, const String8& target, int page) {
     surface.drawer.Close();
     surface.SetPartsDone();
-    // The jobs of the page left end; those of a prepared page go on.
+    surface.page = -1;
+    surface.key = SurfaceKey();
+    const SurfaceKey key = KeyOf(surface, reader);
+    // The jobs of the page left end; those of a page drawn ahead go on.
     EpsPictureJobs& jobs = surface.jobs;
     jobs.Clear();
-    m_settledAt = {};
+    jobs.SetTag(page);
+    if (!m_spares.Owns(surface)) {
+        m_settledAt = {};
+        m_preparing = false;
+    }
     if (&surface == &m_view.m_pageSurface) {
-        if (m_preparedMag == surface.dispMag && m_preparedDepth == surface.gsBitsPerPixel) {
-            jobs.SetTag(s.page);
-            jobs.Adopt(m_preparedJobs, s.page);
+        if (SpareSurface* spare = m_spares.Holding(page, key)) {
+            jobs.Adopt(spare->surface.jobs, page);
+            spare->Forget();
         }
-        m_preparedJobs.Clear();
     }
     surface.drawer.SetPictureJobs(&jobs);
     // An opened drawer clears the bitmap with the page's background itself.
-    if (!reader || !surface.drawer.Open(surface.dc, *reader, s.page, fpreal4(surface.dispMag),
-                                        MarginPixels(s.hMargin, s.resolutionX, surface.dispMag),
-                                        MarginPixels(s.vMargin, s.resolutionY, surface.dispMag), kLinkColour,
-                                        target)) {
+    if (!reader || !surface.drawer.Open(surface.dc, *reader, page, fpreal4(surface.dispMag), key.originX,
+                                        key.originY, kLinkColour, target)) {
         surface.dc.FillSolidRect(0, 0, surface.width, surface.height, kWhite);
         return false;
     }
@@ -53,12 +71,20 @@ bool DviPages::StartSurface(PageSurface& surface, ViewerDvi* reader, const Strin
     surface.textPassEnded = 0;
     surface.marksInverted = 0;
     surface.textDone = surface.picturesTried = surface.picturesDone = 0;
+    surface.page = page;
+    surface.key = key;
     return true;
 }
 
 void DviPages::DrawFailed(PageSurface& surface, const char* message) {
     surface.drawer.Close();
     surface.SetPartsDone();
+    // A page drawn ahead that fails is found out when it is shown.
+    if (m_spares.Owns(surface)) {
+        surface.page = -1;
+        surface.key = SurfaceKey();
+        return;
+    }
     // Once per page: the glass's failure of the same page says nothing new.
     if (m_failedPage == m_view.m_status.page) return;
     m_failedPage = m_view.m_status.page;
@@ -119,7 +145,7 @@ void DviPages::PrepareGlass() {
     ViewerDvi* reader = v.Reader();
     const bool pageValid =
         reader && v.m_load.initialViewEstablished && v.m_status.page >= 0 && v.m_status.page < v.m_pageCount;
-    if (!StartSurface(v.Glass().surface, pageValid ? reader : nullptr, String8())) return;
+    if (!StartSurface(v.Glass().surface, pageValid ? reader : nullptr, String8(), v.m_status.page)) return;
     // Shown now: its text at once, its pictures under the timer.
     DrawTextSlice(v.Glass().surface, Clock::duration::max());
     if (v.m_load.windowCreated && !v.Glass().surface.PartsDone()) StartPartsTimer();
@@ -133,7 +159,6 @@ void DviPages::DrawPictures(PageSurface& surface, int& pictureDrawn, int& reache
     for (auto it = surface.drawer.GetPictList().Begin(); it; it.Next()) {
         VrDviDrawer::PictInfo* p = it.Value().get();
         if (!p || p->drawn != 0) continue;
-        if (p->type == 1) m_epsSeen = true;
         const int r = m_view.DrawPicture(surface.drawer, *p);
         if (r > 0) {
             p->drawn = 1;
@@ -160,61 +185,142 @@ bool DviPages::StepJobs() {
     const bool pageEnded = !v.m_pageSurface.jobs.Step().empty();
     const bool glassEnded = !v.Glass().surface.jobs.Step().empty();
     if ((pageEnded || glassEnded) && v.m_load.windowCreated) StartPartsTimer();
-    m_preparedJobs.Step();
+    StepPreparedJobs();
     if (m_settledAt != Clock::time_point() && Clock::now() - m_settledAt >= kIdleBeforePreparing) {
         m_settledAt = {};
-        if (v.m_pageSurface.PartsDone()) PrepareNeighbours();
+        m_preparing = v.m_pageSurface.PartsDone();
     }
-    return v.m_pageSurface.jobs.Running() || v.Glass().surface.jobs.Running() || m_preparedJobs.Running() ||
+    if (m_preparing) m_preparing = PrepareNeighbours();
+    bool spareJobs = false;
+    for (const SpareSurface& spare : m_spares.spares) spareJobs = spareJobs || spare.surface.jobs.Running();
+    return v.m_pageSurface.jobs.Running() || v.Glass().surface.jobs.Running() || spareJobs || m_preparing ||
            m_settledAt != Clock::time_point();
 }
 
 void DviPages::PageSettled() {
     CVrViewerView& v = m_view;
-    // A document without EPS pictures (so far) has nothing to prepare.
-    if (!m_epsSeen || !v.m_load.windowCreated || v.m_load.drawerReleased) return;
+    if (!m_prepareEnabled || !v.m_load.windowCreated || v.m_load.drawerReleased) return;
     m_settledAt = Clock::now();
     StartJobTimer();
 }
 
-void DviPages::PrepareNeighbours() {
+bool DviPages::PreparingEnabled() {
+    const char* value = std::getenv("VELORAN_PREPARE_PAGES");
+    return !value || std::strcmp(value, "0") != 0;
+}
+
+bool DviPages::PrepareNeighbours() {
     CVrViewerView& v = m_view;
     ViewerDvi* reader = v.Reader();
-    PageSurface& surface = v.m_pageSurface;
     const ViewStatus& s = v.m_status;
-    if (!reader || !reader->IsOpened() || !v.m_load.initialViewEstablished || v.m_load.drawerReleased) return;
-    if (!m_prepareReady) {
-        m_prepareReady =
-            m_prepareDC.CreateCompatibleDC(nullptr) && m_prepareBitmap.CreateCompatibleBitmap(nullptr, 1, 1);
-        if (!m_prepareReady) return;
-        m_prepareDC.SelectObject(&m_prepareBitmap);
-    }
-    if (m_preparedMag != surface.dispMag || m_preparedDepth != surface.gsBitsPerPixel) m_preparedJobs.Clear();
-    m_preparedMag = surface.dispMag;
-    m_preparedDepth = surface.gsBitsPerPixel;
-    // The reader keeps the screen's devices: preparing leaves them as they were.
-    VrDvi::DeviceSlot savedDevices[VrDvi::kDeviceSlots];
-    for (int i = 0; i < VrDvi::kDeviceSlots; ++i) savedDevices[i] = reader->GetDeviceSlot(i);
-    m_prepareDrawer.SetDocument(v.GetDocument());
+    PageSurface& shown = v.m_pageSurface;
+    if (!reader || !reader->IsOpened() || !v.m_load.initialViewEstablished || v.m_load.drawerReleased ||
+        !shown.PartsDone() || shown.page != s.page)
+        return false;
+    m_spares.Watch(v.GetWidget(), [this] { ForgetPrepared(true); });
+    const SurfaceKey key = KeyOf(shown, reader);
+    if (m_spares.Minimised() || !(shown.key == key) || key.width <= 0 || key.height <= 0) return false;
+    const Clock::time_point start = Clock::now();
     for (int page : {s.page + 1, s.page - 1}) {
         if (page < 0 || page >= v.m_pageCount || page >= reader->GetNPage()) continue;
-        if (!m_prepareDrawer.Open(m_prepareDC, *reader, page, fpreal4(surface.dispMag),
-                                  MarginPixels(s.hMargin, s.resolutionX, surface.dispMag),
-                                  MarginPixels(s.vMargin, s.resolutionY, surface.dispMag), kLinkColour, String8()))
-            continue;
-        m_prepareDrawer.SetGSBitsPerPixel(surface.gsBitsPerPixel);
-        m_prepareDrawer.SetPictureJobs(&m_preparedJobs);
-        m_preparedJobs.SetTag(page);
-        try {
-            m_prepareDrawer.Draw(-1);
-            for (auto it = m_prepareDrawer.GetPictList().Begin(); it; it.Next())
-                if (it.Value() && it.Value()->type == 1) m_prepareDrawer.DrawPicture(it.Value().get());
-        } catch (...) {
-            // A page that cannot be drawn is found out when it is shown.
+        SpareSurface* spare = m_spares.Holding(page, key);
+        if (!spare) {
+            spare = m_spares.Free(s.page - 1, s.page + 1, key);
+            if (!spare || !StartSpare(*spare, *reader, page, key)) continue;
         }
-        m_prepareDrawer.Close();
+        PageSurface& surface = spare->surface;
+        {
+            const SpareSurface::ReaderScope scope(*spare, *reader);
+            if (!surface.textDone)
+                DrawTextSlice(surface, std::max(kTick - (Clock::now() - start), Clock::duration::zero()));
+            if (surface.page == page && surface.textDone && !surface.picturesTried) {
+                int drawn = 0, end = 1;
+                DrawPictures(surface, drawn, end);
+                if (end) surface.picturesTried = 1;
+            }
+        }
+        // What is left of it, or the other neighbour, at the next tick.
+        if (surface.page == page && (!surface.textDone || !surface.picturesTried)) return true;
+        if (Clock::now() - start >= kTick) return true;
     }
-    for (int i = 0; i < VrDvi::kDeviceSlots; ++i) reader->SetDeviceSlot(i, savedDevices[i]);
+    return false;
+}
+
+bool DviPages::StartSpare(SpareSurface& spare, ViewerDvi& reader, int page, const SurfaceKey& key) {
+    PageSurface& surface = spare.surface;
+    spare.Forget();
+    if (!spare.dcMade) {
+        if (!surface.dc.CreateCompatibleDC(nullptr)) return false;
+        spare.dcMade = true;
+    }
+    spare.dispMag = key.dispMag;
+    spare.depth = key.depth;
+    if (spare.width != key.width || spare.height != key.height) {
+        spare.width = key.width;
+        spare.height = key.height;
+        if (!m_view.RecreateBitmap(surface.dc, surface.bitmap, key.width, key.height, 0)) {
+            spare.width = spare.height = 0;
+            return false;
+        }
+    }
+    // Its page starts from the reader's state as the shown page left it.
+    spare.KeepReaderState(reader);
+    surface.drawer.SetDocument(m_view.GetDocument());
+    const SpareSurface::ReaderScope scope(spare, reader);
+    return StartSurface(surface, &reader, String8(), page) && surface.key == key;
+}
+
+bool DviPages::TakePreparedPage(ViewerDvi& reader) {
+    CVrViewerView& v = m_view;
+    PageSurface& surface = v.m_pageSurface;
+    const int page = v.m_status.page;
+    SpareSurface* spare = m_spares.Holding(page, KeyOf(surface, &reader));
+    if (!spare || !surface.drawer.IsWorking()) return false;
+    // The page left is kept when every part of it is drawn.
+    const bool keep = surface.page >= 0 && surface.PartsDone() && surface.textPassEnded && m_failedPage != surface.page;
+    if (!surface.SwapPage(spare->surface)) return false;
+    m_failedPage = -1;
+    m_settledAt = {};
+    m_preparing = false;
+    // The jobs of its pictures go on as the page's; the reader goes on from
+    // where its text was left.
+    surface.jobs.Clear();
+    surface.jobs.Adopt(spare->surface.jobs, page);
+    surface.jobs.SetTag(page);
+    spare->surface.jobs.Clear();
+    spare->GiveReaderState(reader);
+    if (!keep) spare->Forget();
+    v.Preferences().NameFallbackFont(reader);
+    m_pageRepaintPending = 0;
+    m_lastPageRepaint = Clock::now();
+    return true;
+}
+
+void DviPages::ForgetPrepared(bool release) {
+    m_preparing = false;
+    if (release) m_spares.Release(m_view.m_stockBitmap);
+    else m_spares.ForgetAll();
+}
+
+std::vector<int> DviPages::PreparedPages() const {
+    std::vector<int> pages;
+    const SurfaceKey key = KeyOf(m_view.m_pageSurface, m_view.Reader());
+    for (const SpareSurface& spare : m_spares.spares) {
+        const PageSurface& s = spare.surface;
+        if (s.page >= 0 && s.key == key && s.PartsDone() && s.textPassEnded) pages.push_back(s.page);
+    }
+    return pages;
+}
+
+void DviPages::StepPreparedJobs() {
+    ViewerDvi* reader = m_view.Reader();
+    for (SpareSurface& spare : m_spares.spares) {
+        PageSurface& surface = spare.surface;
+        if (surface.jobs.Step().empty() || !reader || surface.page < 0 || !surface.drawer.IsWorking()) continue;
+        const SpareSurface::ReaderScope scope(spare, *reader);
+        int drawn = 0, end = 1;
+        DrawPictures(surface, drawn, end);
+    }
 }
 
 int DviPages::DrawNextPart() {

@@ -411,6 +411,7 @@ int CVrViewerView::SetRetrievingStatus() {
     KillTimer(ID_PAGE_PARTS_TIMER);
     m_pageSurface.drawer.Close();
     m_glass.surface.drawer.Close();
+    m_pages->ReleasePrepared();
     std::fill(m_partFlags, m_partFlags + kPartFlagCount, 1);
     m_load.initialStatusApplied = 0;
     m_load.initialViewEstablished = 0;
@@ -456,6 +457,7 @@ int CVrViewerView::DrawerSetting() {
 int CVrViewerView::DrawerClear() {
     if (m_load.drawerReleased) return 0;
     m_load.drawerReleased = 1;
+    m_pages->ReleasePrepared();
     m_pageSurface.drawer.Close();
     m_glass.surface.drawer.Close();
     m_thumbs.drawer.Close();

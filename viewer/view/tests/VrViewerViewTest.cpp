@@ -2,7 +2,8 @@
 // first page at the default zoom, the back buffer against the drawer's own
 // rendering of the same page, the workspace and the band's rule around the
 // page, scrolling by line, page and thumb across pages, a document that grows
-// while the view shows it, and a page that cannot be drawn.
+// while the view shows it, a page that cannot be drawn, and turns onto pages
+// drawn ahead.
 #include <gtest/gtest.h>
 
 #include <QAbstractSlider>
@@ -318,6 +319,76 @@ TEST_F(PageView, AfterZoomsAndTurnsThePageAndWorkspaceHoldNothingOfTheOldPage) {
         settle();
         check(s.step);
     }
+}
+
+TEST_F(PageView, ATurnOntoAPageDrawnAheadShowsWhatDrawingItAfreshShows) {
+    Open(Dir() / "doc.dvi");
+    auto has = [&](int page) {
+        const std::vector<int> p = view->Pages().PreparedPages();
+        return std::find(p.begin(), p.end(), page) != p.end();
+    };
+    auto prepared = [&](int a, int b) { return PumpUntil([&] { return has(a) && has(b); }); };
+    auto image = [&] {
+        view->Invalidate(FALSE);
+        view->UpdateWindow();
+        return view->GetSurface().pixels;
+    };
+    // The window once the page has settled, against the same page drawn
+    // afresh (which forgets the pages drawn ahead).
+    auto sameAsFresh = [&](const char* step) {
+        WaitDrawn();
+        const std::vector<uint32_t> shown = image();
+        view->ForceRedraw();
+        WaitDrawn();
+        EXPECT_EQ(image(), shown) << step;
+    };
+
+    // Only the next page of the first; a note put on it meanwhile shows.
+    ASSERT_TRUE(prepared(1, 1));
+    EXPECT_FALSE(has(0));
+    ViewStatus vs = Status();
+    view->GetNotes().AddNote(vs.DispMag, 1, 300, vs.topOffset + 150, vs.topOffset);
+    QTest::keyClick(view->GetWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+    ASSERT_EQ(Status().page, 1);
+    // The page left went into the spare the page came from.
+    EXPECT_TRUE(has(0));
+    sameAsFresh("Ctrl+Page Down, with a note");
+
+    // Page Down across the page's lower edge.
+    ASSERT_TRUE(prepared(0, 2));
+    for (int i = 0; i < 20 && Status().page == 1; ++i) QTest::keyClick(view->GetWidget(), Qt::Key_PageDown);
+    ASSERT_EQ(Status().page, 2);
+    EXPECT_TRUE(has(1));
+    sameAsFresh("Page Down across the page's edge");
+
+    // A step back in the history onto the page left.
+    ASSERT_TRUE(prepared(1, 3));
+    view->OnNextPage();
+    ASSERT_EQ(Status().page, 3);
+    ASSERT_TRUE(prepared(2, 4));
+    ASSERT_TRUE(view->SendCommand(ID_HISTORY_BACK));
+    ASSERT_EQ(Status().page, 2);
+    EXPECT_TRUE(has(3));
+    sameAsFresh("a step back in the history");
+
+    // Another zoom forgets them; they come again at the new one.
+    ASSERT_TRUE(prepared(1, 3));
+    view->Zoom().SetZoomPercent(150);
+    EXPECT_TRUE(view->Pages().PreparedPages().empty());
+    ASSERT_TRUE(prepared(1, 3));
+    QTest::keyClick(view->GetWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+    ASSERT_EQ(Status().page, 3);
+    EXPECT_TRUE(has(2));
+    sameAsFresh("Ctrl+Page Down at 150 %");
+
+    // The window minimised frees them.
+    ASSERT_TRUE(prepared(2, 4));
+    QWidget* window = view->GetWidget()->window();
+    window->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(view->Pages().PreparedPages().empty());
+    window->setWindowState(Qt::WindowNoState);
+    view->Zoom().SetZoomPercent(100);
+    WaitDrawn();
 }
 
 TEST_F(PageView, ADocumentArrivingInPiecesHasItsNewPagesCountedAndShown) {
