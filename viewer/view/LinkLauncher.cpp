@@ -4,7 +4,6 @@
 
 #include <cctype>
 
-#include "platform/sys/ShellOpen.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 #include "viewer/document/VrViewerDoc.h"
@@ -65,8 +64,3 @@ bool PageLinks::Launch(const std::string& address) {
     return m_owner.LaunchBrowser(String8(address.c_str()));
 }
 
-bool CVrViewerView::LaunchBrowser(const String8& address) {
-    const String8& path = m_links.browserPath;
-    const std::string program = path.IsNull() || path.GetLength() == 0 ? "xdg-open" : path.c_str();
-    return sys::LaunchProgram(linklaunch::LaunchArgv(program, address.c_str()));
-}

@@ -72,10 +72,6 @@ void ToolbarBand::Connect() {
     }
 }
 
-void CVrViewerView::RequestCommandStates() {
-    if (CFrameWnd* frame = GetParentFrame()) frame->DelayUpdateCmdUI();
-}
-
 QString ToolbarBand::PageBoxText() const {
     const CVrViewerView& v = m_owner;
     return v.m_load.initialViewEstablished ? QString::asprintf("%d/%d", v.m_status.page + 1, v.m_pageCount)

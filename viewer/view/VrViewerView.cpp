@@ -11,6 +11,8 @@
 #include <exception>
 
 #include "dvilib/VrDvi.h"
+#include "platform/sys/ShellOpen.h"
+#include "platform/ui/AfxIds.h"
 #include "platform/ui/CmdTarget.h"
 #include "platform/ui/FrameWnd.h"
 #include "platform/ui/MessageBox.h"
@@ -19,6 +21,9 @@
 #include "platform/ui/WindowDC.h"
 #include "viewer/document/VrViewerAppBase.h"
 #include "viewer/document/VrViewerDoc.h"
+#include "viewer/view/GotoPageDlg.h"
+#include "viewer/view/LinkLauncher.h"
+#include "viewer/view/MarginDlg.h"
 #include "viewer/view/PageIndicatorDlg.h"
 #include "viewer/view/PageSet.h"
 #include "viewer/view/GlassWnd.h"
@@ -491,4 +496,56 @@ void CVrViewerView::SetDownloadPos(int position) {
         m_load.downloading = 0;
         ShowScrollBar();
     }
+}
+
+// ------------------------------------ dialogs, the frame's message, browser
+
+void CVrViewerView::SetFrameMessage(const CString& text) {
+    m_frameMessage = text;
+    CFrameWnd* frame = GetParentFrame();
+    auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    if (!main || !frame || main->MDIGetActive() != frame) return;
+    main->SetMessageText(text.IsEmpty() ? AfxLoadString(AFX_IDS_IDLEMESSAGE) : text);
+}
+
+void CVrViewerView::RequestCommandStates() {
+    if (CFrameWnd* frame = GetParentFrame()) frame->DelayUpdateCmdUI();
+}
+
+int CVrViewerView::RunGotoPageDialog(int pageCount, int currentPage) {
+    GotoPageDlg dlg(this);
+    dlg.m_pageCount = pageCount;
+    dlg.m_page = currentPage;
+    return dlg.DoModal() == IDOK ? dlg.m_page : -1;
+}
+
+bool CVrViewerView::OpenMarginDialog(int value) {
+    if (m_margin.dialog) return false;
+    auto* dlg = new MarginDlg;
+    if (!dlg->Create(this)) {
+        delete dlg;
+        return false;
+    }
+    m_margin.dialog = dlg;
+    // Centred over the view.
+    QWidget* box = dlg->GetDialog();
+    if (QWidget* w = GetWidget(); w && box) {
+        box->adjustSize();
+        const QPoint centre = w->mapToGlobal(w->rect().center());
+        box->move(centre - QPoint(box->width() / 2, box->height() / 2));
+    }
+    dlg->SetValue(value);
+    return true;
+}
+
+void CVrViewerView::OnDestroy() {
+    m_margin.CloseDialog();
+    m_pageTip.Destroy();
+    CView::OnDestroy();
+}
+
+bool CVrViewerView::LaunchBrowser(const String8& address) {
+    const String8& path = m_links.browserPath;
+    const std::string program = path.IsNull() || path.GetLength() == 0 ? "xdg-open" : path.c_str();
+    return sys::LaunchProgram(linklaunch::LaunchArgv(program, address.c_str()));
 }
