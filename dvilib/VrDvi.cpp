@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "base/BinStream.h"
@@ -125,7 +127,9 @@ unsigned NewFontGeneration() {
 }
 }  // namespace
 
-VrDvi::VrDvi() : extFontIndex_(new ItrnFont*[kExtFontIndexSize]) {
+// Zeroed by the system: only the pages of the font numbers in use are touched.
+VrDvi::VrDvi() : extFontIndex_(static_cast<ItrnFont**>(std::calloc(kExtFontIndexSize, sizeof(ItrnFont*)))) {
+    if (!extFontIndex_) throw std::bad_alloc();
     for (auto& h : hash_) h.store(nullptr, std::memory_order_relaxed);
     InitAll(0);
 }
@@ -234,7 +238,6 @@ void VrDvi::InitAll(int freeOld) {
     nFont_.store(0, std::memory_order_release);
     fontGeneration_.store(NewFontGeneration(), std::memory_order_release);
     for (auto& h : hash_) h.store(nullptr, std::memory_order_release);
-    for (int i = 0; i < kExtFontIndexSize; ++i) extFontIndex_[i] = nullptr;
     colorStack_[0] = 0;
     colorStackSize_ = 1;
     background_ = 0xFFFFFF;
@@ -244,6 +247,9 @@ void VrDvi::InitAll(int freeOld) {
     if (fontState_.percent == 0) fontState_.percent = 100;
     {
         MutexLock g(lock_);
+        // Every entry of the index set came from a definition of the list.
+        for (const FontDef& def : fontDefs_)
+            if (def.number >= 0 && def.number < kExtFontIndexSize) extFontIndex_[def.number] = nullptr;
         fontDefs_.clear();
         errorText_ = String8::Null;
     }

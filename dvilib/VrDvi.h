@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -288,7 +289,10 @@ private:
     std::atomic<int> nFont_{0};
     std::atomic<unsigned> fontGeneration_{0};
     std::atomic<ItrnFont*> hash_[kHashSize];
-    std::unique_ptr<ItrnFont*[]> extFontIndex_;
+    struct FreeIndex {
+        void operator()(ItrnFont** p) const { std::free(p); }
+    };
+    std::unique_ptr<ItrnFont*[], FreeIndex> extFontIndex_;
     const vrspecial::DirectiveRegistry* directives_ = &vrspecial::DirectiveRegistry::Standard();
     COLORREF colorStack_[kColorStackSize] = {};
     int colorStackSize_ = 1;

@@ -422,7 +422,10 @@ TEST(VrDviScan, OpenAndCloseStartAgain) {
     std::string a = dir.File("a.dvi"), b = dir.File("b.dvi");
     ThreePages docA(a);
     {
+        // Other fonts under other numbers.
         DviBuilder d(b);
+        d.FontDef(dviop::FntDef1, 5, "cmss10");
+        d.FontDef(dviop::FntDef2, 301, "cmti10");
         d.Page(9);
         d.Finish();
     }
@@ -432,14 +435,31 @@ TEST(VrDviScan, OpenAndCloseStartAgain) {
     EXPECT_TRUE(dvi.GetWaterMarkWMFFileName().IsEmpty());
     dvi.NewPageWritten(0);
     ASSERT_EQ(dvi.GetNPage(), 3);
+    ASSERT_NE(dvi.GetExtFontIndex()[300], nullptr);
     dvi.Open(b.c_str(), Fonts(), NoPaths());
     EXPECT_EQ(dvi.GetNPage(), 0);
     EXPECT_EQ(dvi.GetMode(), ModeScanning);
     EXPECT_EQ(dvi.FindTagPage("sec3"), -1);
     EXPECT_EQ(dvi.GetExtFontIndex()[7], nullptr);
+    EXPECT_EQ(dvi.GetExtFontIndex()[300], nullptr);
     dvi.NewPageWritten(0);
     EXPECT_EQ(dvi.GetNPage(), 1);
     EXPECT_EQ(dvi.GetTeXPageNo(0), 9);
+    // Only the second file's numbers lead to fonts, its own.
+    const auto numbered = [&](int n) { return dvi.GetExtFontIndex()[n]; };
+    ASSERT_NE(numbered(5), nullptr);
+    EXPECT_STREQ(numbered(5)->GetName().c_str(), "cmss10");
+    ASSERT_NE(numbered(301), nullptr);
+    EXPECT_STREQ(numbered(301)->GetName().c_str(), "cmti10");
+    for (int n : {7, 300}) EXPECT_EQ(numbered(n), nullptr) << n;
+    // And back: the first file's numbers again, none of the second's.
+    dvi.Open(a.c_str(), Fonts(), NoPaths());
+    dvi.NewPageWritten(0);
+    ASSERT_EQ(dvi.GetNPage(), 3);
+    ASSERT_NE(numbered(7), nullptr);
+    EXPECT_STREQ(numbered(7)->GetName().c_str(), "cmr10");
+    EXPECT_STREQ(numbered(300)->GetName().c_str(), "cmbx10");
+    for (int n : {5, 301}) EXPECT_EQ(numbered(n), nullptr) << n;
     dvi.Close();
     EXPECT_FALSE(dvi.IsOpened());
     EXPECT_EQ(dvi.GetNPage(), 0);

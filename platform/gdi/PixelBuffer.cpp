@@ -13,13 +13,15 @@
 #include <sys/mman.h>
 
 namespace {
-// Blocks from this size on are aligned for huge pages and recycled.
+// Blocks from this size on are page aligned and recycled.
 constexpr size_t kLargeBlock = size_t(1) << 20;
-constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kPage = 4096;
 // Larger blocks go back to the system at once.
 constexpr size_t kMaxRecycled = size_t(64) << 20;
 
-size_t LargeCapacity(size_t n) { return (n + kHugePage - 1) / kHugePage * kHugePage; }
+// Whole small pages: a huge page would keep up to 2 MB past a page's pixels
+// resident.
+size_t LargeCapacity(size_t n) { return (n + kPage - 1) / kPage * kPage; }
 
 // The last large block freed, kept for the next one that fits, whichever
 // buffer takes it: one for the process. Under the address checker blocks are never reused, so that a stale row pointer
@@ -55,9 +57,9 @@ uint8_t* PixelStorage::allocate(size_t n) {
             return p;
         }
     }
-    auto* p = static_cast<uint8_t*>(std::aligned_alloc(kHugePage, capacity));
+    auto* p = static_cast<uint8_t*>(std::aligned_alloc(kPage, capacity));
     if (!p) throw std::bad_alloc();
-    madvise(p, capacity, MADV_HUGEPAGE);
+    madvise(p, capacity, MADV_NOHUGEPAGE);
     return p;
 }
 

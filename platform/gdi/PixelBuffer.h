@@ -11,7 +11,7 @@
 #include "platform/core/DibTypes.h"
 #include "platform/core/WinTypes.h"
 
-// Storage of pixel rows. Large blocks are aligned for huge pages, and the
+// Storage of pixel rows. Large blocks are page aligned, on small pages, and the
 // last large block freed is kept for the next bitmap that fits in it, so a
 // page bitmap made anew at each zoom or resize finds its memory mapped
 // already. Elements are left uninitialised: the buffer fills them itself.

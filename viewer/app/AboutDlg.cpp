@@ -19,11 +19,15 @@ const char* CAboutDlg::VersionLine() { return "Version " VELORAN_VERSION; }
 
 const char* CAboutDlg::Version() { return VELORAN_VERSION; }
 
+// The program's own images, not the icon theme's (reading the theme's index
+// costs the start more than the rest of the icon). Each size is decoded when
+// first asked for; every size given goes into each window's icon property,
+// so only those a title bar, a task bar, a switcher and the About box use.
 QIcon CAboutDlg::ProgramIcon() {
-    QIcon builtIn;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        builtIn.addFile(QString(":/veloran/%1x%1/veloran-viewer.png").arg(size), QSize(size, size));
-    return QIcon::fromTheme(QString::fromLatin1(kIconName), builtIn);
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128})
+        icon.addFile(QString(":/veloran/%1x%1/%2.png").arg(size).arg(QLatin1String(kIconName)), QSize(size, size));
+    return icon;
 }
 
 void CAboutDlg::BuildDialog(QDialog& dialog) {

@@ -149,6 +149,12 @@ TEST_F(AppStartupTest, TheWindowsAndTheAboutBoxShowTheProgramsOwnIcon) {
     // The main window's icon (and so a child frame's, a dialog's): the program's, not the toolkit's.
     QWidget* main = app->m_pMainWnd->GetWidget();
     EXPECT_EQ(IconImage(main->windowIcon(), 32), IconImage(CAboutDlg::ProgramIcon(), 32));
+    // A title bar's size and the About box's are drawn ones, not scaled from another.
+    for (int size : {16, 48}) {
+        const QImage drawn = IconImage(QIcon(QStringLiteral(":/veloran/%1x%1/veloran-viewer.png").arg(size)), size);
+        ASSERT_FALSE(drawn.isNull()) << size;
+        EXPECT_EQ(IconImage(main->windowIcon(), size), drawn) << size;
+    }
     // The About box names the icon and shows it.
     QImage shown;
     std::string name;
