@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 #include <algorithm>
 
@@ -79,13 +80,26 @@ void KPathSea::LoadKPathSeaDLLInit(const char* dllPath, const char* programName)
 }
 
 void KPathSea::PrepareLookups() {
-    if (!m_library || m_preparer.joinable()) return;
-    // Any TFM lookup reads the configuration and the file lists.
-    m_preparer = std::thread([this] { KPSEFindTfm("cmr10.tfm"); });
+    std::lock_guard<std::mutex> g(m_prepareLock);
+    if (!m_library || m_preparing || m_prepared) return;
+    m_preparing = m_prepared = true;
+    // Any TFM lookup reads the configuration and the file lists. The thread
+    // is detached, so a program that ends without unloading leaves no thread
+    // behind; it touches nothing of this object after its notification.
+    std::thread([this] {
+        KPSEFindTfm("cmr10.tfm");
+        std::lock_guard<std::mutex> done(m_prepareLock);
+        m_preparing = false;
+        m_prepareEnded.notify_all();
+    }).detach();
 }
 
 void KPathSea::UnloadKPathSeaDLL() {
-    if (m_preparer.joinable()) m_preparer.join();
+    {
+        std::unique_lock<std::mutex> g(m_prepareLock);
+        m_prepareEnded.wait(g, [this] { return !m_preparing; });
+        m_prepared = false;
+    }
     std::lock_guard<std::mutex> lock(KpseMutex());
     if (!m_library) return;
     dlclose(m_library);

@@ -3,7 +3,8 @@
 // program. Calls are serialised: the library keeps global state.
 #pragma once
 
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 // The system's kpathsea library; dlopen's search order finds it when no
 // folder is given.
@@ -25,9 +26,9 @@ public:
     void UnloadKPathSeaDLL();
     int IsKPathSeaDLLLoaded() const { return m_library != nullptr; }
     // Starts kpathsea's own start-up (its configuration and file lists, read
-    // by the first lookup) on a thread of its own: the first lookup a
-    // document makes then finds it done, or waits for it. Unloading waits
-    // for that thread.
+    // by the first lookup) on a thread of its own, once per loaded library:
+    // the first lookup a document makes then finds it done, or waits for it.
+    // Unloading waits for that thread; a finished one leaves nothing to join.
     void PrepareLookups();
 
     // Full path of the TFM file fileName ("cmr10.tfm"), or null when it is not
@@ -44,5 +45,8 @@ private:
 
     void* m_library; // dlopen handle; null when not loaded
     Api* m_api;
-    std::thread m_preparer;
+    std::mutex m_prepareLock;
+    std::condition_variable m_prepareEnded;
+    bool m_preparing = false;  // the preparation runs (guarded by m_prepareLock)
+    bool m_prepared = false;   // the loaded library was prepared (likewise)
 };
