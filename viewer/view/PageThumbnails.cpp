@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr COLORREF kWhite = 0xFFFFFF;
-constexpr COLORREF kLinkColour = 0xFF0000;
-
 // Thumbnail sizes of a TIFF file's first `count` pages, read in one pass.
 std::vector<std::pair<int, int>> TiffThumbnailSizes(const char* file, int count, int rotation) {
     std::vector<std::pair<int, int>> sizes(size_t(count), {0, 0});
@@ -140,50 +137,6 @@ std::vector<std::pair<int, int>> PsPages::ThumbnailSizes(int count) {
     const int h = int(100.0 / percent * v.m_status.pageHeight * 0.1);
     sizes.assign(size_t(count), {w, h});
     return sizes;
-}
-
-int DviPages::CreateThumbnail(int page) {
-    CVrViewerView& v = m_view;
-    const PageSizeEntry e = v.Thumbnails().table[size_t(page)];
-    VrDvi* reader = v.Reader();
-    if (!reader || page >= reader->GetNPage()) return 0;
-    v.Thumbnails().drawer.Close();
-    if (!v.RecreateBitmap(v.Thumbnails().dc, v.Thumbnails().bitmap, e.width, e.height, 0)) {
-        if (!v.Thumbnails().memoryReported) {
-            v.Thumbnails().memoryReported = 1;
-            v.ReportToUserAndLog(AfxLoadString(IDS_VIEW_THUMBNAIL_MEMORY));
-        }
-        return 0;
-    }
-    v.Thumbnails().dc.FillSolidRect(0, 0, e.width, e.height, kWhite);
-    // The reader keeps the screen's devices: a thumbnail leaves them as
-    // they were.
-    VrDvi::DeviceSlot savedDevices[VrDvi::kDeviceSlots];
-    for (int i = 0; i < VrDvi::kDeviceSlots; ++i)
-        savedDevices[i] = reader->GetDeviceSlot(i);
-    int made = 0;
-    if (v.Thumbnails().drawer.Open(v.Thumbnails().dc, *reader, page, fpreal4(e.zoom),
-                               viewgeo::MarginPixels(v.m_status.hMargin, v.m_status.resolutionX, e.zoom),
-                               viewgeo::MarginPixels(v.m_status.vMargin, v.m_status.resolutionY, e.zoom),
-                               kLinkColour, String8())) {
-        v.Thumbnails().drawer.SetGSBitsPerPixel(v.m_status.GSScreenBitsPerPixel);
-        // EPS pictures from the cache, or from jobs of their own that the
-        // strip waits for without holding anything up.
-        v.Thumbnails().drawer.SetPictureJobs(&v.Thumbnails().jobs);
-        v.Thumbnails().jobs.SetTag(page);
-        // A page that cannot be drawn keeps what was drawn of it.
-        try {
-            v.Thumbnails().drawer.Draw(-1);
-            v.Thumbnails().drawer.DrawAllPictures();
-        } catch (const std::exception&) {
-        } catch (...) {
-        }
-        v.Thumbnails().drawer.Close();
-        made = 1;
-    }
-    for (int i = 0; i < VrDvi::kDeviceSlots; ++i)
-        reader->SetDeviceSlot(i, savedDevices[i]);
-    return made;
 }
 
 int TiffPages::CreateThumbnail(int page) {

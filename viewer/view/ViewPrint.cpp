@@ -35,106 +35,13 @@
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/view/PrintProgressDlg.h"
 #include "viewer/view/TiffPage.h"
+#include "viewer/view/ViewPrint.h"
 #include "viewer/view/VrViewerView.h"
 
 namespace {
 
-constexpr COLORREF kLinkColour = 0xFF0000;
-constexpr const char kNotComplete[] =
-    "This document is not yet retrived completely.\nIf you print this document now, parts of the document may "
-    "not be printed.\n\nDo you want to print now?";
-constexpr const char kUndefinedFormat[] = "\n문서에 정의되지 않은 형식이 포함되었습니다.";
 constexpr const char kNotArrived[] =
     "This document has not arrived completely yet. It can be printed once it is shown.";
-
-// One Print command's job: its abort flag, which the progress box's Cancel
-// sets (a termination signal cancels the box too), and its progress box.
-// The job is the one that runs from its making to its end.
-class DocumentPrintJob {
-public:
-    DocumentPrintJob() {
-        s_running = this;
-        m_box.m_pAbortFlag = &m_abort;
-    }
-    ~DocumentPrintJob() { s_running = nullptr; }
-    DocumentPrintJob(const DocumentPrintJob&) = delete;
-    DocumentPrintJob& operator=(const DocumentPrintJob&) = delete;
-
-    // The job that runs; null when none.
-    static DocumentPrintJob* Running() { return s_running; }
-    bool Aborted() const { return m_abort != 0; }
-    PrintProgressDlg& ProgressBox() { return m_box; }
-
-    // The printer DC's abort procedure: events run while the job prints, and
-    // it stops once the job is aborted.
-    static BOOL PrintAbortProc(HDC, int) {
-        const DocumentPrintJob* job = s_running;
-        if (!job) return TRUE;
-        if (!job->Aborted()) QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return job->Aborted() ? FALSE : TRUE;
-    }
-
-private:
-    // Process-wide: a job at a time runs in the whole program (every view's
-    // Print command asks whether one does), and the abort procedure is
-    // called without a context of its own.
-    static inline DocumentPrintJob* s_running = nullptr;
-    int m_abort = 0;
-    PrintProgressDlg m_box;
-};
-
-// The frame of a job while it prints: the progress box, the disabled
-// top-level window, the page texts and the end.
-class PrintJobFrame {
-public:
-    PrintJobFrame(DocumentPrintJob& job, CWnd* view, int first, int last)
-        : m_job(job), m_view(view), m_first(first), m_last(last) {
-        m_top = view;
-        while (m_top->GetParent()) m_top = m_top->GetParent();
-        PrintProgressDlg& box = job.ProgressBox();
-        box.Create(nullptr);
-        if (QDialog* d = box.GetDialog()) {
-            if (QScreen* screen = QGuiApplication::primaryScreen()) {
-                const QRect desk = screen->geometry();
-                d->move(desk.left() + (desk.width() - d->width()) / 2, desk.top() + (desk.height() - d->height()) / 2);
-            }
-        }
-        box.ShowWindow(SW_SHOW);
-        m_top->EnableWindow(FALSE);
-        m_errorText = box.GetDlgItemText(PrintProgressDlg::IDC_PRINT_ERROR_TEXT);
-        m_pageFormat = box.GetDlgItemText(first == last ? PrintProgressDlg::IDC_PRINT_PAGE_TEXT
-                                                        : PrintProgressDlg::IDC_PRINT_RANGE_TEXT);
-    }
-    ~PrintJobFrame() { End(); }
-
-    // The page being printed, 1-based.
-    void ShowPage(int page) {
-        if (m_job.Aborted()) return;
-        const CString text = PrintProgressDlg::PageText(m_pageFormat.c_str(), m_first, m_last, page);
-        m_job.ProgressBox().ShowPageText(text.c_str());
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    void Fail() {
-        End();
-        AfxShowMessageBox(nullptr, m_errorText.IsEmpty() ? CString("Cannot continue print process.") : m_errorText,
-                          AfxLoadString(IDS_VIEW_APP_TITLE).c_str(), MB_ICONHAND | MB_SYSTEMMODAL);
-    }
-    void End() {
-        if (m_ended) return;
-        m_ended = true;
-        if (!m_job.Aborted()) m_job.ProgressBox().DestroyWindow();
-        m_top->EnableWindow(TRUE);
-        m_view->SetFocus();
-    }
-
-private:
-    DocumentPrintJob& m_job;
-    CWnd* m_view;
-    CWnd* m_top;
-    int m_first, m_last;
-    CString m_errorText, m_pageFormat;
-    bool m_ended = false;
-};
 
 // The 0-based pages the dialog asks for, within [0, count).
 std::vector<int> ChosenPages(CPrintDialog& dlg, int current, int count) {
@@ -157,21 +64,7 @@ std::vector<int> ChosenPages(CPrintDialog& dlg, int current, int count) {
     return pages;
 }
 
-// What the print dialog chose: the pages of one copy (0-based), the copies
-// the job prints itself and the printer DC, owned by the dialog.
-struct PrintChoice {
-    std::unique_ptr<CPrintDialog> dialog;
-    std::vector<int> pages;
-    int copies = 1;
-    CDC* dc = nullptr;
-
-    // The pages of every copy, in the order they print (collated).
-    std::vector<int> JobPages() const {
-        std::vector<int> all;
-        for (int copy = 0; copy < copies; ++copy) all.insert(all.end(), pages.begin(), pages.end());
-        return all;
-    }
-};
+}  // namespace
 
 // The print dialog of every document kind: pages 1 to count offered, every
 // destination (the printers and a PDF file) and the copies. False when the
@@ -196,8 +89,6 @@ bool ChoosePrint(CWnd* view, DWORD flags, int count, int current, PrintChoice& c
     return choice.dc && !choice.pages.empty();
 }
 
-}  // namespace
-
 void CVrViewerView::OnFilePrint() {
     if (DocumentPrintJob::Running() || !GetDocument()) return;
     DocumentPrintJob job;
@@ -211,91 +102,6 @@ void CVrViewerView::OnUpdateFilePrint(CCmdUI* pCmdUI) {
 void PackedPages::Print() {
     AfxShowMessageBox(&m_view, kNotArrived, AfxLoadString(IDS_VIEW_APP_TITLE).c_str(),
                       MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
-}
-
-void DviPages::PrintDviDocument() {
-    CVrViewerView& v = m_view;
-    DocumentPrintJob* job = DocumentPrintJob::Running();
-    if (!job) return;
-    ViewerDvi* reader = v.Reader();
-    if (!reader || !reader->IsOpened()) return;
-    CVrViewerDoc* doc = v.GetDocument();
-    if (reader->GetMode() == ModeScanning || reader->GetNPage() == 0 || !doc->AreFetchedFilesComplete()) {
-        if (AfxShowMessageBox(&v, kNotComplete, AfxLoadString(IDS_VIEW_APP_TITLE).c_str(),
-                              MB_YESNO | MB_ICONQUESTION) != IDYES)
-            return;
-    }
-    const int count = reader->GetNPage();
-    if (count < 1) return;
-    PrintChoice choice;
-    if (!ChoosePrint(&v, 0, count, v.GetPage(), choice)) return;
-    const std::vector<int>& pages = choice.pages;
-    CDC* dc = choice.dc;
-    const int dpiX = dc->GetDeviceCaps(LOGPIXELSX), dpiY = dc->GetDeviceCaps(LOGPIXELSY);
-    const int originX = dpiX - dc->GetDeviceCaps(PHYSICALOFFSETX);
-    const int originY = dpiY - dc->GetDeviceCaps(PHYSICALOFFSETY);
-
-    PrintJobFrame frame(*job, &v, pages.front() + 1, pages.back() + 1);
-    SetAbortProc(dc->GetSafeHdc(), DocumentPrintJob::PrintAbortProc);
-    if (dc->StartDoc(doc->GetAddress().c_str()) <= 0) return frame.Fail();
-    // The drawer keeps the reader's devices for the screen: the job leaves
-    // them as they were.
-    VrDvi::DeviceSlot savedDevices[VrDvi::kDeviceSlots];
-    for (int i = 0; i < VrDvi::kDeviceSlots; ++i) savedDevices[i] = reader->GetDeviceSlot(i);
-    struct RestoreDevices {
-        VrDvi* reader;
-        VrDvi::DeviceSlot* saved;
-        ~RestoreDevices() {
-            for (int i = 0; i < VrDvi::kDeviceSlots; ++i) reader->SetDeviceSlot(i, saved[i]);
-        }
-    } restore{reader, savedDevices};
-    bool errorShown = false;
-    for (int page : choice.JobPages()) {
-        if (job->Aborted()) break;
-        frame.ShowPage(page + 1);
-        if (job->Aborted()) break;
-        if (dc->StartPage() <= 0) {
-            if (job->Aborted()) break;
-            dc->AbortDoc();
-            return frame.Fail();
-        }
-        // A drawer of the job's own, of the screen's kind: pictures come from
-        // the document's side files and folder, the watermark lies under the
-        // page and the pictures over its text.
-        ViewerDviDrawer drawer;
-        drawer.SetDocument(doc);
-        if (drawer.Open(*dc, *reader, page, fpreal4(10000), originX, originY, kLinkColour, String8())) {
-            drawer.SetGSBitsPerPixel(v.m_GSPrintBitsPerPixel);
-            try {
-                drawer.DrawWatermark(reader->GetWatermarkInstruction());
-                drawer.Draw(-1);
-            } catch (const std::exception& e) {
-                // Once a job: the same fault fails every copy of the page.
-                if (!errorShown)
-                    v.ReportToUserAndLog(CString("SetStatus Error\n") + CString(e.what()).Left(255), nullptr,
-                                         MB_SYSTEMMODAL);
-                errorShown = true;
-            } catch (...) {
-                v.AppendErrorLog(kUndefinedFormat);
-            }
-            // What the page drew so far keeps its pictures.
-            try {
-                drawer.DrawAllPictures();
-            } catch (...) {
-            }
-            drawer.Close();
-        }
-        if (dc->EndPage() <= 0) {
-            if (job->Aborted()) break;
-            dc->AbortDoc();
-            return frame.Fail();
-        }
-    }
-    if (job->Aborted()) {
-        dc->AbortDoc();
-        return;
-    }
-    if (dc->EndDoc() <= 0) return frame.Fail();
 }
 
 void TiffPages::PrintTiffDocument() {
