@@ -15,6 +15,7 @@
 #include "viewer/view/BrowseTool.h"
 #include "viewer/view/DviPages.h"
 #include "viewer/view/NoteTool.h"
+#include "viewer/view/PsPages.h"
 #include "viewer/view/SelectionTools.h"
 #include "viewer/view/StatusChange.h"
 #include "viewer/view/TiffPage.h"
@@ -237,9 +238,4 @@ bool TiffPages::Repaints(const StatusChange& c) const {
 
 CString TiffPages::NoImageText() const {
     return m_pageImageFailed ? m_view.m_statusText : CString();
-}
-
-void PsPages::Start() {
-    ImagePages::Start();
-    m_view.Preferences().CheckGhostscriptInstalled();
 }

@@ -128,17 +128,6 @@ std::vector<std::pair<int, int>> TiffPages::ThumbnailSizes(int count) {
     return TiffThumbnailSizes(file.IsNull() ? nullptr : file.c_str(), count, v.m_status.rotation);
 }
 
-std::vector<std::pair<int, int>> PsPages::ThumbnailSizes(int count) {
-    CVrViewerView& v = m_view;
-    std::vector<std::pair<int, int>> sizes;
-    // Every page at the current page's size, at 10 % of the current zoom.
-    const int percent = std::max(1, (v.m_status.DispMag + 50) / 100);
-    const int w = int(100.0 / percent * v.m_status.pageWidth * 0.1);
-    const int h = int(100.0 / percent * v.m_status.pageHeight * 0.1);
-    sizes.assign(size_t(count), {w, h});
-    return sizes;
-}
-
 int TiffPages::CreateThumbnail(int page) {
     CVrViewerView& v = m_view;
     CVrViewerDoc* doc = v.GetDocument();
@@ -155,35 +144,6 @@ int TiffPages::CreateThumbnail(int page) {
     }
     if (!v.Thumbnails().bits) v.Thumbnails().info.clear();
     return v.Thumbnails().bits ? 1 : 0;
-}
-
-int PsPages::CreateThumbnail(int page) {
-    CVrViewerView& v = m_view;
-    CVrViewerDoc* doc = v.GetDocument();
-    const PageSizeEntry e = v.Thumbnails().table[size_t(page)];
-    v.Thumbnails().bits.reset();
-    v.Thumbnails().info.clear();
-    int pageInFile = 0;
-    const String8 file = doc->GetPdfPageFile(page, &pageInFile);
-    if (file.GetLength() == 0 || m_pageFailures.count(page)) return 0;
-    // Always fitted to the entry's width and height, by a job of its own
-    // that the strip comes back to.
-    if (m_thumbJob && (m_thumbJob->Page() != page || m_thumbSize != std::pair(e.width, e.height))) m_thumbJob.reset();
-    if (!m_thumbJob) {
-        m_thumbJob = std::make_unique<PostScriptPageJob>(
-            file.c_str(), page, v.m_status.GSScreenBitsPerPixel, int(v.m_status.resolutionX * 0.0001 + 0.5),
-            int(v.m_status.resolutionY * 0.0001 + 0.5), e.width, e.height, pageInFile);
-        m_thumbSize = {e.width, e.height};
-    }
-    if (!m_thumbJob->Step(0)) return -1;
-    const std::unique_ptr<PostScriptPageJob> job = std::move(m_thumbJob);
-    if (job->GetState() != PostScriptPageJob::State::Rendered) {
-        if (job->GetState() != PostScriptPageJob::State::Stopped) NoteFailure(*job);
-        return 0;
-    }
-    v.Thumbnails().info = std::move(job->info);
-    v.Thumbnails().bits = std::move(job->bits);
-    return 1;
 }
 
 bool PageThumbnails::InDC() const {

@@ -42,20 +42,6 @@ void ViewPreferences::SaveViewSettingsToRegistry() {
     if (v.m_pages->KeepsToolbarSetting()) WriteInt(kDisplay, "ShowMainToolbar", v.Band().setting ? 1 : 0);
 }
 
-// PostScript and PDF keep the Ghostscript depth of the screen.
-void RawPsPages::LoadSettings() {
-    m_view.m_status.GSScreenBitsPerPixel = ReadInt(kDisplay, "GSScreenBitsPerPixel", 8);
-}
-void RawPsPages::SaveSettings() {
-    WriteInt(kDisplay, "GSScreenBitsPerPixel", m_view.m_status.GSScreenBitsPerPixel);
-}
-void PsPages::LoadSettings() {
-    m_view.m_status.GSScreenBitsPerPixel = ReadInt(kDisplay, "GSScreenBitsPerPixel", 8);
-}
-void PsPages::SaveSettings() {
-    WriteInt(kDisplay, "GSScreenBitsPerPixel", m_view.m_status.GSScreenBitsPerPixel);
-}
-
 void LayoutBar::LoadLayoutBarStatusFromRegistry() {
     status.show = ReadInt(kLayoutBar, "Show", 0);
     status.viewNum = ReadInt(kLayoutBar, "ViewNum", 0);
