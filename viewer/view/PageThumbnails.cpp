@@ -18,33 +18,6 @@
 #include "viewer/view/ViewGeometry.h"
 #include "viewer/view/VrViewerView.h"
 
-namespace {
-
-// Thumbnail sizes of a TIFF file's first `count` pages, read in one pass.
-std::vector<std::pair<int, int>> TiffThumbnailSizes(const char* file, int count, int rotation) {
-    std::vector<std::pair<int, int>> sizes(size_t(count), {0, 0});
-    TIFF* tif = file ? TIFFOpen(file, "r") : nullptr;
-    if (!tif) return sizes;
-    for (int i = 0; i < count; ++i) {
-        uint32_t w = 0, h = 0;
-        if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
-            const auto side = [](uint32_t v) {
-                v = std::min<uint32_t>(v, kTiffMaxSide);
-                return v ? std::max(1, int(std::trunc(v * double(PageThumbnails::kDispMag) * 0.0001 + 0.5)))
-                         : 0;
-            };
-            int tw = side(w), th = side(h);
-            if (rotation == 1 || rotation == 3) std::swap(tw, th);
-            sizes[size_t(i)] = {tw, th};
-        }
-        if (!TIFFReadDirectory(tif)) break;
-    }
-    TIFFClose(tif);
-    return sizes;
-}
-
-}  // namespace
-
 void PageThumbnails::BuildPageSizeTable() {
     ++serial;
     table.clear();
@@ -120,30 +93,6 @@ std::vector<std::pair<int, int>> PageSet::ThumbnailSizes(int count) {
             std::max(0, viewgeo::BitmapSide(paperH, PageThumbnails::kDispMag, v.m_status.resolutionY))};
     }
     return sizes;
-}
-
-std::vector<std::pair<int, int>> TiffPages::ThumbnailSizes(int count) {
-    CVrViewerView& v = m_view;
-    const String8 file = v.GetDocument()->GetTempFileName();
-    return TiffThumbnailSizes(file.IsNull() ? nullptr : file.c_str(), count, v.m_status.rotation);
-}
-
-int TiffPages::CreateThumbnail(int page) {
-    CVrViewerView& v = m_view;
-    CVrViewerDoc* doc = v.GetDocument();
-    const PageSizeEntry e = v.Thumbnails().table[size_t(page)];
-    v.Thumbnails().bits.reset();
-    v.Thumbnails().info.assign(kTiffPageInfoBytes, 0);
-    const String8 file = doc->GetTempFileName();
-    if (TIFF* tif = file.IsNull() ? nullptr : TIFFOpen(file.c_str(), "r")) {
-        const int zoom = e.zoom;
-        if (TIFFSetDirectory(tif, tdir_t(page)))
-            v.Thumbnails().bits = DecodeTiffPage(tif, reinterpret_cast<BITMAPINFO*>(v.Thumbnails().info.data()),
-                                             &v.m_status.rotation, &zoom);
-        TIFFClose(tif);
-    }
-    if (!v.Thumbnails().bits) v.Thumbnails().info.clear();
-    return v.Thumbnails().bits ? 1 : 0;
 }
 
 bool PageThumbnails::InDC() const {

@@ -13,6 +13,7 @@
 #include "platform/core/CString.h"
 #include "platform/core/Geometry.h"
 #include "platform/core/WinTypes.h"
+#include "viewer/view/ImagePages.h"
 #include "viewer/view/PageSet.h"
 #include "viewer/view/PostScriptPage.h"
 
