@@ -13,6 +13,7 @@
 #include "viewer/view/BrowseTool.h"
 #include "viewer/view/DviPages.h"
 #include "viewer/view/NoteTool.h"
+#include "viewer/view/PageThumbnails.h"
 #include "viewer/view/PsPages.h"
 #include "viewer/view/SelectionTools.h"
 #include "viewer/view/StatusChange.h"
@@ -21,6 +22,11 @@
 #include "viewer/view/VrViewerView.h"
 
 using namespace viewgeo;
+
+namespace {
+constexpr const char kNotArrived[] =
+    "This document has not arrived completely yet. It can be printed once it is shown.";
+}  // namespace
 
 std::unique_ptr<PageSet> MakePageSet(int kind, CVrViewerView& view) {
     switch (kind) {
@@ -72,4 +78,66 @@ int PageSet::RequestedPage(const ViewRequest& r) const {
 
 void PageSet::PageCountChanged(int, int) {
     if (!m_view.m_load.initialViewEstablished) m_view.Links().FindInitialTarget();
+}
+
+// ------------------------------------------------------------------- timers
+
+void PageSet::PartsTimer() {
+    CVrViewerView& v = m_view;
+    const int* f = v.m_partFlags;
+    const int* end = f + CVrViewerView::kPartFlagCount;
+    if (std::find(f, end, 0) != end) DrawNextPart();
+    FlushDrawnPage();
+    if (std::find(f, end, 0) == end) {
+        v.KillTimer(ID_PAGE_PARTS_TIMER);
+        PageSettled();
+    } else if (f[CVrViewerView::kPageTextDone] && f[CVrViewerView::kPagePicturesTried] &&
+               f[CVrViewerView::kGlassTextDone] && f[CVrViewerView::kGlassPicturesTried]) {
+        if (!m_slowRetries) v.SetTimer(ID_PAGE_PARTS_TIMER, 100);
+        m_slowRetries = 1;
+        return;
+    }
+    m_slowRetries = 0;
+}
+
+void PageSet::StartPartsTimer() {
+    m_slowRetries = 0;
+    m_view.SetTimer(ID_PAGE_PARTS_TIMER, 1);
+}
+
+void PageSet::StartJobTimer() {
+    if (!m_view.HasTimer(ID_GS_JOB_TIMER)) m_view.SetTimer(ID_GS_JOB_TIMER, kJobPollMs);
+}
+
+void PageSet::JobTimer() {
+    if (!StepJobs()) m_view.KillTimer(ID_GS_JOB_TIMER);
+}
+
+// --------------------------------------------------------------- thumbnails
+
+std::vector<std::pair<int, int>> PageSet::ThumbnailSizes(int count) {
+    CVrViewerView& v = m_view;
+    std::vector<std::pair<int, int>> sizes;
+    // Each page on its own paper; pages the reader has no entry for on
+    // the view's.
+    ViewerDvi* reader = v.Reader();
+    sizes.resize(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        PaperSize paper = v.m_status.paper;
+        if (reader) reader->GetPagePaper(i, paper);
+        int paperW = 0, paperH = 0;
+        paper.GetWidth(&paperW);
+        paper.GetHeight(&paperH);
+        sizes[size_t(i)] = {
+            std::max(0, viewgeo::BitmapSide(paperW, PageThumbnails::kDispMag, v.m_status.resolutionX)),
+            std::max(0, viewgeo::BitmapSide(paperH, PageThumbnails::kDispMag, v.m_status.resolutionY))};
+    }
+    return sizes;
+}
+
+// --------------------------------------------------------- packed documents
+
+void PackedPages::Print() {
+    AfxShowMessageBox(&m_view, kNotArrived, AfxLoadString(IDS_VIEW_APP_TITLE).c_str(),
+                      MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
 }

@@ -3,11 +3,16 @@
 // document's kind (CVrViewerView::SetDocType, through MakePageSet) and
 // forwards to it: laying out a request into the view's status, painting the page, printing, the
 // first page to show, thumbnails, the kind's saved settings and its
-// preference sheet. DviPages draws DVI pages from the document's reader in
-// slices under the page-parts timer; TiffPages decodes TIFF pages; PsPages
-// renders PDF pages (PostScript once converted) with Ghostscript; each keeps
-// its own drawing or image state. The base class is a document whose kind is
-// not yet known or not shown (a packed file still arriving).
+// preference sheet. Each kind has its own file pair holding all of its
+// behaviour: DviPages draws DVI pages from the document's reader in slices
+// under the page-parts timer (DviPages.h); ImagePages shows one image per
+// page (ImagePages.h), which TiffPages decodes from TIFF pages (TiffPages.h)
+// and PsPages renders from PDF pages (PostScript once converted) with
+// Ghostscript (PsPages.h, with RawPsPages); each keeps its own drawing or
+// image state. What they share are small services: the print job
+// (ViewPrint.h), the settings store (ViewSettings.h) and the thumbnail table
+// (PageThumbnails.h). The base class is a document whose kind is not yet
+// known or not shown; PackedPages a packed file still arriving.
 #pragma once
 
 #include <chrono>

@@ -72,29 +72,6 @@ int PageThumbnails::Create(int page) {
     return m_owner.m_pages->CreateThumbnail(page);
 }
 
-// ------------------------------------------------------- thumbnails by kind
-// CreateThumbnail calls these with a document and an entry of some size.
-
-std::vector<std::pair<int, int>> PageSet::ThumbnailSizes(int count) {
-    CVrViewerView& v = m_view;
-    std::vector<std::pair<int, int>> sizes;
-    // Each page on its own paper; pages the reader has no entry for on
-    // the view's.
-    ViewerDvi* reader = v.Reader();
-    sizes.resize(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        PaperSize paper = v.m_status.paper;
-        if (reader) reader->GetPagePaper(i, paper);
-        int paperW = 0, paperH = 0;
-        paper.GetWidth(&paperW);
-        paper.GetHeight(&paperH);
-        sizes[size_t(i)] = {
-            std::max(0, viewgeo::BitmapSide(paperW, PageThumbnails::kDispMag, v.m_status.resolutionX)),
-            std::max(0, viewgeo::BitmapSide(paperH, PageThumbnails::kDispMag, v.m_status.resolutionY))};
-    }
-    return sizes;
-}
-
 bool PageThumbnails::InDC() const {
     return m_owner.m_pages->ThumbnailInDC();
 }

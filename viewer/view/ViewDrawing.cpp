@@ -1,6 +1,7 @@
-// DVI pages' progressive drawing: each surface (the page and the
-// magnifier's page) is opened on the current page, then its text is drawn in
-// slices and its pictures one at a time under the page-parts timer.
+// The view's side of drawing pages: a picture drawn for a drawer (or the
+// side file it waits for), and the timers handed to the page set (the
+// page-parts timer, the Ghostscript job timer). The drawing itself is the
+// page set's (DviPages.cpp).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,39 +15,6 @@
 #include "viewer/view/VrViewerView.h"
 
 using namespace viewgeo;
-
-void PageSet::PartsTimer() {
-    CVrViewerView& v = m_view;
-    const int* f = v.m_partFlags;
-    const int* end = f + CVrViewerView::kPartFlagCount;
-    if (std::find(f, end, 0) != end) DrawNextPart();
-    FlushDrawnPage();
-    if (std::find(f, end, 0) == end) {
-        v.KillTimer(ID_PAGE_PARTS_TIMER);
-        PageSettled();
-    } else if (f[CVrViewerView::kPageTextDone] && f[CVrViewerView::kPagePicturesTried] &&
-               f[CVrViewerView::kGlassTextDone] && f[CVrViewerView::kGlassPicturesTried]) {
-        if (!m_slowRetries) v.SetTimer(ID_PAGE_PARTS_TIMER, 100);
-        m_slowRetries = 1;
-        return;
-    }
-    m_slowRetries = 0;
-}
-
-void PageSet::StartPartsTimer() {
-    m_slowRetries = 0;
-    m_view.SetTimer(ID_PAGE_PARTS_TIMER, 1);
-}
-
-void PageSet::StartJobTimer() {
-    if (!m_view.HasTimer(ID_GS_JOB_TIMER)) m_view.SetTimer(ID_GS_JOB_TIMER, kJobPollMs);
-}
-
-void PageSet::JobTimer() {
-    if (!StepJobs()) m_view.KillTimer(ID_GS_JOB_TIMER);
-}
-
-// ---------------------------------------------------------------- the view
 
 int CVrViewerView::DrawPicture(VrDviDrawer& drawer, VrDviDrawer::PictInfo& picture) {
     if (drawer.DrawPicture(&picture)) return 1;

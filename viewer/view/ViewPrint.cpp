@@ -1,9 +1,8 @@
-// File > Print of the page view: DVI pages drawn on the printer DC by a drawer
-// of the job's own, of the screen's kind; PostScript and PDF pages rendered by
-// the gs program into BMP pages on a pipe and printed band by band. Every kind
-// shares one print dialog (the printers and a PDF file); copies the
-// destination does not make are printed by the job, the range again each time.
-// Each Print command is one job with its own progress box and abort flag; a
+// File > Print of the page view and the print dialog every kind shares (the
+// printers and a PDF file); each kind's page set prints its pages
+// (DviPages.cpp, TiffPages.cpp, PsPages.cpp). Copies the destination does not
+// make are printed by the job, the range again each time. Each Print command
+// is one job with its own progress box and abort flag (ViewPrint.h); a
 // second job cannot start while one runs.
 #include <QCoreApplication>
 #include <QDialog>
@@ -39,9 +38,6 @@
 #include "viewer/view/VrViewerView.h"
 
 namespace {
-
-constexpr const char kNotArrived[] =
-    "This document has not arrived completely yet. It can be printed once it is shown.";
 
 // The 0-based pages the dialog asks for, within [0, count).
 std::vector<int> ChosenPages(CPrintDialog& dlg, int current, int count) {
@@ -97,9 +93,4 @@ void CVrViewerView::OnFilePrint() {
 
 void CVrViewerView::OnUpdateFilePrint(CCmdUI* pCmdUI) {
     pCmdUI->Enable(GetDocument() && m_status.page < m_pageCount && !DocumentPrintJob::Running());
-}
-
-void PackedPages::Print() {
-    AfxShowMessageBox(&m_view, kNotArrived, AfxLoadString(IDS_VIEW_APP_TITLE).c_str(),
-                      MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
 }
