@@ -94,11 +94,11 @@ private:
     // or the page area (band and bars kept) while overlays were or are shown.
     void InvalidateNewPage(bool overlaysBefore);
     // Note icons, search or selection marks or highlight words are shown:
-    // they may reach past the page's edge (ViewHighlights.cpp).
+    // they may reach past the page's edge.
     bool OverlaysShown() const;
 
     // The document's highlight words on the shown page, in their slots'
-    // colours (ViewHighlights.cpp); on the glass's page bitmap.
+    // colours (found by ViewHighlights.h); on the glass's page bitmap.
     void DrawTextHighlights(CDC& dc, const ViewStatus& vs);
     void DrawGlassHighlights();
     HighlightState m_highlights;
