@@ -1,21 +1,13 @@
-// The thumbnail table, and the thumbnails each kind of page set renders.
+// The thumbnail table: each page's thumbnail size and zoom, the thumbnails
+// themselves rendered by the document's page set.
 #include "viewer/view/PageThumbnails.h"
 
-#include <tiffio.h>
-
 #include <algorithm>
-#include <cmath>
-#include <exception>
+#include <cstdint>
 
-#include "dvilib/VrDvi.h"
-#include "platform/ui/StringTable.h"
 #include "viewer/document/VrViewerDoc.h"
-#include "viewer/res/ViewStrings.h"
 #include "viewer/view/PageSet.h"
-#include "viewer/view/PostScriptPage.h"
 #include "viewer/view/ThumbnailView.h"
-#include "viewer/view/TiffPage.h"
-#include "viewer/view/ViewGeometry.h"
 #include "viewer/view/VrViewerView.h"
 
 void PageThumbnails::BuildPageSizeTable() {

@@ -1,20 +1,19 @@
 // Highlight words: the words an address names ("hltext" and its slot forms)
-// found on the current page and painted over it in their slots' colours, on
-// the window and on the glass's page; on Windows-font pages the characters
-// found are redrawn in the colour instead (search hits as well). The
-// monochrome glass inverts the words' boxes.
+// found on a page by its drawer and filled in their slots' colours; on
+// Windows-font pages the characters found are redrawn in the colour instead
+// (search hits as well). DviPages paints them over the page and on the
+// glass's page, where the monochrome glass inverts the words' boxes.
+#include "viewer/view/ViewHighlights.h"
+
 #include <QString>
 
 #include <algorithm>
 
+#include "dvilib/VrDvi.h"
+#include "dvilib/VrDviDrawer.h"
 #include "dvilib/VrDviSearch.h"
 #include "viewer/document/VrViewerDoc.h"
-#include "viewer/view/GlassWnd.h"
-#include "viewer/view/InteractionTool.h"
-#include "viewer/view/ViewHighlights.h"
-#include "viewer/view/PageSet.h"
-#include "viewer/view/PageSurface.h"
-#include "viewer/view/VrViewerView.h"
+#include "viewer/view/ViewState.h"
 
 namespace {
 constexpr size_t kMaxHighlightRects = 1024;

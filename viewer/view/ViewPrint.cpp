@@ -4,36 +4,17 @@
 // make are printed by the job, the range again each time. Each Print command
 // is one job with its own progress box and abort flag (ViewPrint.h); a
 // second job cannot start while one runs.
-#include <QCoreApplication>
-#include <QDialog>
-#include <QGuiApplication>
 #include <QPrinter>
-#include <QScreen>
-
-#include <tiffio.h>
+#include <QString>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "dvilib/GSFile.h"
-#include "dvilib/PrintDIB.h"
-#include "dvilib/VrDvi.h"
-#include "dvilib/VrDviDrawer.h"
-#include "platform/ghostscript/GS.h"
-#include "platform/ghostscript/GSChildJob.h"
-#include "platform/ghostscript/GSJobArgs.h"
-#include "platform/sys/Process.h"
-#include "platform/ui/AfxIds.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/PrintDialog.h"
-#include "platform/ui/StringTable.h"
 #include "viewer/document/PageRange.h"
-#include "viewer/document/ViewerDvi.h"
-#include "viewer/document/VrViewerAppBase.h"
 #include "viewer/document/VrViewerDoc.h"
-#include "viewer/view/PrintProgressDlg.h"
-#include "viewer/view/TiffPage.h"
 #include "viewer/view/ViewPrint.h"
 #include "viewer/view/VrViewerView.h"
 
