@@ -15,9 +15,7 @@
 // known or not shown; PackedPages a packed file still arriving.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,8 +32,6 @@
 #include "viewer/document/ViewerDvi.h"
 #include "viewer/res/ViewCommandIds.h"
 #include "viewer/res/ViewStrings.h"
-#include "viewer/view/PostScriptPage.h"
-#include "viewer/view/SpareSurfaces.h"
 #include "viewer/view/ViewState.h"
 
 class CDC;
