@@ -1,52 +1,14 @@
-// The thumbnail table, and the thumbnails each kind of page set renders.
+// The thumbnail table: each page's thumbnail size and zoom, the thumbnails
+// themselves rendered by the document's page set.
 #include "viewer/view/PageThumbnails.h"
 
-#include <tiffio.h>
-
 #include <algorithm>
-#include <cmath>
-#include <exception>
+#include <cstdint>
 
-#include "dvilib/VrDvi.h"
-#include "platform/ui/StringTable.h"
 #include "viewer/document/VrViewerDoc.h"
-#include "viewer/res/ViewStrings.h"
 #include "viewer/view/PageSet.h"
-#include "viewer/view/PostScriptPage.h"
 #include "viewer/view/ThumbnailView.h"
-#include "viewer/view/TiffPage.h"
-#include "viewer/view/ViewGeometry.h"
 #include "viewer/view/VrViewerView.h"
-
-namespace {
-
-constexpr COLORREF kWhite = 0xFFFFFF;
-constexpr COLORREF kLinkColour = 0xFF0000;
-
-// Thumbnail sizes of a TIFF file's first `count` pages, read in one pass.
-std::vector<std::pair<int, int>> TiffThumbnailSizes(const char* file, int count, int rotation) {
-    std::vector<std::pair<int, int>> sizes(size_t(count), {0, 0});
-    TIFF* tif = file ? TIFFOpen(file, "r") : nullptr;
-    if (!tif) return sizes;
-    for (int i = 0; i < count; ++i) {
-        uint32_t w = 0, h = 0;
-        if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h)) {
-            const auto side = [](uint32_t v) {
-                v = std::min<uint32_t>(v, kTiffMaxSide);
-                return v ? std::max(1, int(std::trunc(v * double(PageThumbnails::kDispMag) * 0.0001 + 0.5)))
-                         : 0;
-            };
-            int tw = side(w), th = side(h);
-            if (rotation == 1 || rotation == 3) std::swap(tw, th);
-            sizes[size_t(i)] = {tw, th};
-        }
-        if (!TIFFReadDirectory(tif)) break;
-    }
-    TIFFClose(tif);
-    return sizes;
-}
-
-}  // namespace
 
 void PageThumbnails::BuildPageSizeTable() {
     ++serial;
@@ -100,137 +62,6 @@ int PageThumbnails::Create(int page) {
     const PageSizeEntry e = table[size_t(page)];
     if (e.width <= 0 || e.height <= 0) return 0;
     return m_owner.m_pages->CreateThumbnail(page);
-}
-
-// ------------------------------------------------------- thumbnails by kind
-// CreateThumbnail calls these with a document and an entry of some size.
-
-std::vector<std::pair<int, int>> PageSet::ThumbnailSizes(int count) {
-    CVrViewerView& v = m_view;
-    std::vector<std::pair<int, int>> sizes;
-    // Each page on its own paper; pages the reader has no entry for on
-    // the view's.
-    ViewerDvi* reader = v.Reader();
-    sizes.resize(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        PaperSize paper = v.m_status.paper;
-        if (reader) reader->GetPagePaper(i, paper);
-        int paperW = 0, paperH = 0;
-        paper.GetWidth(&paperW);
-        paper.GetHeight(&paperH);
-        sizes[size_t(i)] = {
-            std::max(0, viewgeo::BitmapSide(paperW, PageThumbnails::kDispMag, v.m_status.resolutionX)),
-            std::max(0, viewgeo::BitmapSide(paperH, PageThumbnails::kDispMag, v.m_status.resolutionY))};
-    }
-    return sizes;
-}
-
-std::vector<std::pair<int, int>> TiffPages::ThumbnailSizes(int count) {
-    CVrViewerView& v = m_view;
-    const String8 file = v.GetDocument()->GetTempFileName();
-    return TiffThumbnailSizes(file.IsNull() ? nullptr : file.c_str(), count, v.m_status.rotation);
-}
-
-std::vector<std::pair<int, int>> PsPages::ThumbnailSizes(int count) {
-    CVrViewerView& v = m_view;
-    std::vector<std::pair<int, int>> sizes;
-    // Every page at the current page's size, at 10 % of the current zoom.
-    const int percent = std::max(1, (v.m_status.DispMag + 50) / 100);
-    const int w = int(100.0 / percent * v.m_status.pageWidth * 0.1);
-    const int h = int(100.0 / percent * v.m_status.pageHeight * 0.1);
-    sizes.assign(size_t(count), {w, h});
-    return sizes;
-}
-
-int DviPages::CreateThumbnail(int page) {
-    CVrViewerView& v = m_view;
-    const PageSizeEntry e = v.Thumbnails().table[size_t(page)];
-    VrDvi* reader = v.Reader();
-    if (!reader || page >= reader->GetNPage()) return 0;
-    v.Thumbnails().drawer.Close();
-    if (!v.RecreateBitmap(v.Thumbnails().dc, v.Thumbnails().bitmap, e.width, e.height, 0)) {
-        if (!v.Thumbnails().memoryReported) {
-            v.Thumbnails().memoryReported = 1;
-            v.ReportToUserAndLog(AfxLoadString(IDS_VIEW_THUMBNAIL_MEMORY));
-        }
-        return 0;
-    }
-    v.Thumbnails().dc.FillSolidRect(0, 0, e.width, e.height, kWhite);
-    // The reader keeps the screen's devices: a thumbnail leaves them as
-    // they were.
-    VrDvi::DeviceSlot savedDevices[VrDvi::kDeviceSlots];
-    for (int i = 0; i < VrDvi::kDeviceSlots; ++i)
-        savedDevices[i] = reader->GetDeviceSlot(i);
-    int made = 0;
-    if (v.Thumbnails().drawer.Open(v.Thumbnails().dc, *reader, page, fpreal4(e.zoom),
-                               viewgeo::MarginPixels(v.m_status.hMargin, v.m_status.resolutionX, e.zoom),
-                               viewgeo::MarginPixels(v.m_status.vMargin, v.m_status.resolutionY, e.zoom),
-                               kLinkColour, String8())) {
-        v.Thumbnails().drawer.SetGSBitsPerPixel(v.m_status.GSScreenBitsPerPixel);
-        // EPS pictures from the cache, or from jobs of their own that the
-        // strip waits for without holding anything up.
-        v.Thumbnails().drawer.SetPictureJobs(&v.Thumbnails().jobs);
-        v.Thumbnails().jobs.SetTag(page);
-        // A page that cannot be drawn keeps what was drawn of it.
-        try {
-            v.Thumbnails().drawer.Draw(-1);
-            v.Thumbnails().drawer.DrawAllPictures();
-        } catch (const std::exception&) {
-        } catch (...) {
-        }
-        v.Thumbnails().drawer.Close();
-        made = 1;
-    }
-    for (int i = 0; i < VrDvi::kDeviceSlots; ++i)
-        reader->SetDeviceSlot(i, savedDevices[i]);
-    return made;
-}
-
-int TiffPages::CreateThumbnail(int page) {
-    CVrViewerView& v = m_view;
-    CVrViewerDoc* doc = v.GetDocument();
-    const PageSizeEntry e = v.Thumbnails().table[size_t(page)];
-    v.Thumbnails().bits.reset();
-    v.Thumbnails().info.assign(kTiffPageInfoBytes, 0);
-    const String8 file = doc->GetTempFileName();
-    if (TIFF* tif = file.IsNull() ? nullptr : TIFFOpen(file.c_str(), "r")) {
-        const int zoom = e.zoom;
-        if (TIFFSetDirectory(tif, tdir_t(page)))
-            v.Thumbnails().bits = DecodeTiffPage(tif, reinterpret_cast<BITMAPINFO*>(v.Thumbnails().info.data()),
-                                             &v.m_status.rotation, &zoom);
-        TIFFClose(tif);
-    }
-    if (!v.Thumbnails().bits) v.Thumbnails().info.clear();
-    return v.Thumbnails().bits ? 1 : 0;
-}
-
-int PsPages::CreateThumbnail(int page) {
-    CVrViewerView& v = m_view;
-    CVrViewerDoc* doc = v.GetDocument();
-    const PageSizeEntry e = v.Thumbnails().table[size_t(page)];
-    v.Thumbnails().bits.reset();
-    v.Thumbnails().info.clear();
-    int pageInFile = 0;
-    const String8 file = doc->GetPdfPageFile(page, &pageInFile);
-    if (file.GetLength() == 0 || m_pageFailures.count(page)) return 0;
-    // Always fitted to the entry's width and height, by a job of its own
-    // that the strip comes back to.
-    if (m_thumbJob && (m_thumbJob->Page() != page || m_thumbSize != std::pair(e.width, e.height))) m_thumbJob.reset();
-    if (!m_thumbJob) {
-        m_thumbJob = std::make_unique<PostScriptPageJob>(
-            file.c_str(), page, v.m_status.GSScreenBitsPerPixel, int(v.m_status.resolutionX * 0.0001 + 0.5),
-            int(v.m_status.resolutionY * 0.0001 + 0.5), e.width, e.height, pageInFile);
-        m_thumbSize = {e.width, e.height};
-    }
-    if (!m_thumbJob->Step(0)) return -1;
-    const std::unique_ptr<PostScriptPageJob> job = std::move(m_thumbJob);
-    if (job->GetState() != PostScriptPageJob::State::Rendered) {
-        if (job->GetState() != PostScriptPageJob::State::Stopped) NoteFailure(*job);
-        return 0;
-    }
-    v.Thumbnails().info = std::move(job->info);
-    v.Thumbnails().bits = std::move(job->bits);
-    return 1;
 }
 
 bool PageThumbnails::InDC() const {

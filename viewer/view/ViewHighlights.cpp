@@ -1,22 +1,23 @@
 // Highlight words: the words an address names ("hltext" and its slot forms)
-// found on the current page and painted over it in their slots' colours, on
-// the window and on the glass's page; on Windows-font pages the characters
-// found are redrawn in the colour instead (search hits as well). The
-// monochrome glass inverts the words' boxes.
+// found on a page by its drawer and filled in their slots' colours; on
+// Windows-font pages the characters found are redrawn in the colour instead
+// (search hits as well). DviPages paints them over the page and on the
+// glass's page, where the monochrome glass inverts the words' boxes.
+#include "viewer/view/ViewHighlights.h"
+
 #include <QString>
 
 #include <algorithm>
 
+#include "dvilib/VrDvi.h"
+#include "dvilib/VrDviDrawer.h"
 #include "dvilib/VrDviSearch.h"
 #include "viewer/document/VrViewerDoc.h"
-#include "viewer/view/GlassWnd.h"
-#include "viewer/view/InteractionTool.h"
-#include "viewer/view/PageSet.h"
-#include "viewer/view/PageSurface.h"
-#include "viewer/view/VrViewerView.h"
+#include "viewer/view/ViewState.h"
 
 namespace {
 constexpr size_t kMaxHighlightRects = 1024;
+} // namespace
 
 bool HasHighlightWords(const CVrViewerDoc* doc) {
     if (!doc) return false;
@@ -82,7 +83,6 @@ void FillHighlightRects(CDC& dc, const CVrViewerDoc& doc, const std::vector<std:
     dc.SelectObject(oldPen);
     dc.SetROP2(oldRop);
 }
-} // namespace
 
 void RemoveHighlightOverlaps(std::vector<std::vector<RECT>>& entries) {
     for (size_t i = 0; i < entries.size(); ++i)
@@ -136,73 +136,4 @@ void RedrawHitCharacters(CDC& dc, VrDvi* reader, VrDviDrawer& drawer,
         dc.SelectObject(old);
     }
     dc.RestoreDC(saved);
-}
-
-bool DviPages::OverlaysShown() const {
-    CVrViewerView& v = m_view;
-    const PageNotes& notes = v.Notes();
-    const PageSearch& search = v.Search();
-    const ViewSelection& sel = v.Selection();
-    return (notes.ShowingIcons() && notes.list.GetCount() > 0) || v.Pointer().Tool().DragOutline() || !search.marks.empty() ||
-           !search.chars.empty() || sel.segment >= 0 || sel.image.active || HasHighlightWords(v.GetDocument());
-}
-
-void DviPages::DrawTextHighlights(CDC& dc, const ViewStatus& vs) {
-    CVrViewerView& v = m_view;
-    CVrViewerDoc* doc = v.GetDocument();
-    if (!HasHighlightWords(doc)) return;
-    HighlightState& h = m_highlights;
-    PageSurface& surface = v.m_pageSurface;
-    const auto findWords = [&] {
-        FindHighlightWords(doc, v.Reader(), v.m_status.page, surface.drawer, h.rects, h.chars);
-    };
-    const int ox = -vs.scrollX, oy = vs.topOffset - vs.scrollY;
-    if (surface.drawer.IsWinFont()) {
-        // Characters are redrawn, found anew for every paint.
-        findWords();
-        h.zoom = vs.DispMag;
-        h.page = vs.page;
-        for (size_t i = 0; i < h.chars.size(); ++i) {
-            const HighlightSlot& s = doc->m_params.highlights[i];
-            RedrawHitCharacters(dc, v.Reader(), surface.drawer, h.chars[i], RGB(s.red, s.green, s.blue), 0,
-                                ox, oy);
-        }
-        return;
-    }
-    if (vs.DispMag != h.zoom || vs.page != h.page) {
-        findWords();
-        h.zoom = vs.DispMag;
-        // Not kept before the page's drawer knows the page's scale.
-        h.page = surface.drawer.GethFactor() > 0 ? vs.page : -1;
-    }
-    FillHighlightRects(dc, *doc, h.rects, ox, oy);
-}
-
-void DviPages::DrawGlassHighlights() {
-    CVrViewerView& v = m_view;
-    CVrViewerDoc* doc = v.GetDocument();
-    PageSurface& glass = v.Glass().surface;
-    if (!HasHighlightWords(doc) || !glass.drawer.IsWorking()) return;
-    std::vector<std::vector<RECT>> rects;
-    std::vector<std::vector<VrDviSearch::CharRecord>> chars;
-    FindHighlightWords(doc, v.Reader(), v.m_status.page, glass.drawer, rects, chars);
-    if (!v.m_status.EnableColor) {
-        // A monochrome glass has no colour to mark with: the words' boxes are
-        // inverted, once for each drawing of the page.
-        if (glass.marksInverted) return;
-        glass.marksInverted = 1;
-        for (const std::vector<RECT>& slot : rects)
-            for (const RECT& r : slot)
-                if (r.left >= 0 || r.right >= 0) glass.dc.InvertRect(&r);
-    } else if (glass.drawer.IsWinFont()) {
-        for (size_t i = 0; i < chars.size(); ++i) {
-            const HighlightSlot& s = doc->m_params.highlights[i];
-            RedrawHitCharacters(glass.dc, v.Reader(), glass.drawer, chars[i], RGB(s.red, s.green, s.blue), 0,
-                                0, 0);
-        }
-    } else {
-        FillHighlightRects(glass.dc, *doc, rects, 0, 0);
-    }
-    if (v.Glass().wnd && v.Glass().wnd->IsWindow() && v.Glass().wnd->IsWindowVisible())
-        v.Glass().wnd->Invalidate(FALSE);
 }

@@ -29,6 +29,7 @@
 #include "viewer/app/VrViewerApp.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/view/PostScriptPage.h"
+#include "viewer/view/PsPages.h"
 #include "viewer/view/ViewControls.h"
 #include "viewer/res/ViewCommandIds.h"
 #include "viewer/view/VrViewerView.h"
