@@ -335,7 +335,7 @@ bool DviPages::Paint(CDC& dc, const RECT& area, const ViewStatus& vs) {
 
 bool DviPages::RecreateSurfaceBitmap(PageSurface& surface, int mono) {
     surface.drawer.Close();
-    surface.page = -1;
+    surface.page = PageSurface::kNoPage;
     surface.key = SurfaceKey();
     return m_view.RecreateBitmap(surface.dc, surface.bitmap, surface.width, surface.height, mono);
 }
@@ -354,7 +354,7 @@ SurfaceKey DviPages::KeyOf(const PageSurface& surface, const ViewerDvi* reader) 
 bool DviPages::StartSurface(PageSurface& surface, ViewerDvi* reader, const String8& target, int page) {
     surface.drawer.Close();
     surface.SetPartsDone();
-    surface.page = -1;
+    surface.page = PageSurface::kNoPage;
     surface.key = SurfaceKey();
     const SurfaceKey key = KeyOf(surface, reader);
     // The jobs of the page left end; those of a page drawn ahead go on.
@@ -394,7 +394,7 @@ void DviPages::DrawFailed(PageSurface& surface, const char* message) {
     surface.SetPartsDone();
     // A page drawn ahead that fails is found out when it is shown.
     if (m_spares.Owns(surface)) {
-        surface.page = -1;
+        surface.page = PageSurface::kNoPage;
         surface.key = SurfaceKey();
         return;
     }

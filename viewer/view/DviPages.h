@@ -24,7 +24,6 @@ struct ViewStatus;
 class DviPages : public PageSet {
 public:
     using PageSet::PageSet;
-    bool HasText() const override { return true; }
     bool SearchesText() const override { return true; }
     bool UsesFonts() const override { return true; }
     bool DrawsOnSurface() const override { return true; }

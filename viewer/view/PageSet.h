@@ -51,9 +51,6 @@ public:
     PageSet& operator=(const PageSet&) = delete;
 
     // ---- what the kind offers ----
-    // Pages drawn from the DVI reader: text, selection of text, search,
-    // notes, the magnifier and DVI links.
-    virtual bool HasText() const { return false; }
     // Search finds text on the pages.
     virtual bool SearchesText() const { return false; }
     // The pages are set in fonts: Document Information lists them (and the

@@ -45,9 +45,10 @@ public:
     int textPassEnded = 0;   // the last text pass ran to its end
     int marksInverted = 0;   // the highlight boxes are inverted (once a drawing)
     const int sliceLength;
-    // The page the drawer holds and the key it was opened for (-1 and an
-    // empty key: none).
-    int page = -1;
+    // The page the drawer holds and the key it was opened for (kNoPage and
+    // an empty key: none).
+    static constexpr int kNoPage = -1;
+    int page = kNoPage;
     SurfaceKey key;
 
     int& textDone;

@@ -10,7 +10,7 @@ void SpareSurface::Forget() {
     surface.drawer.Close();
     surface.jobs.Clear();
     surface.SetPartsDone();
-    surface.page = -1;
+    surface.page = PageSurface::kNoPage;
     surface.key = SurfaceKey();
 }
 
