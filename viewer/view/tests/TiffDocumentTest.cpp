@@ -154,7 +154,8 @@ TEST_F(TiffDocument, APagePastTheLastShowsTheLastPage) {
     ASSERT_TRUE(doc->OnOpenDocument((Dir() / "little.tif").c_str()));
     ASSERT_TRUE(PumpUntil([&] { return doc->WaitWorker(0); }));
     ASSERT_TRUE(PumpUntil([&] { return view->IsInitialViewEstablished() != 0; }));
-    ASSERT_EQ(view->GetPageCount(), 2);
+    // The second page's count may still be on its way to the view.
+    ASSERT_TRUE(PumpUntil([&] { return view->GetPageCount() == 2; }));
     for (int asked : {2, 7}) {
         SCOPED_TRACE("page " + std::to_string(asked + 1) + " asked for");
         ViewRequest first;
