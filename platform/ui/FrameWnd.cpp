@@ -273,7 +273,7 @@ void CFrameWnd::DelayUpdateCmdUI() {
     CFrameWnd* top = GetTopLevelFrame();
     if (!top || top->m_updateQueued) return;
     top->m_updateQueued = true;
-    UiDispatcher::Post(top->GetGuard(), [top] {
+    UiDispatcher::PostAfterPaint(top->GetGuard(), [top] {
         top->m_updateQueued = false;
         if (top->IsWindow()) top->UpdateCmdUI();
     });
@@ -382,10 +382,12 @@ BOOL CFrameWnd::OnCommand(UINT nID) {
     BOOL handled = OnCmdMsg(nID, CN_COMMAND, nullptr, nullptr);
     if (!handled && !life.expired())
         if (CFrameWnd* parent = GetParentFrame()) handled = parent->OnCmdMsg(nID, CN_COMMAND, nullptr, nullptr);
-    // The command may have changed what the items show.
+    // The command may have changed what the items show: they follow once
+    // what the command painted is on the screen.
     if (CWinApp* app = AfxGetApp())
-        if (auto* main = dynamic_cast<CFrameWnd*>(app->m_pMainWnd); main && main->IsWindow()) main->UpdateCmdUI();
-    if (!life.expired() && IsWindow()) UpdateCmdUI();
+        if (auto* main = dynamic_cast<CFrameWnd*>(app->m_pMainWnd); main && main->IsWindow())
+            main->DelayUpdateCmdUI();
+    if (!life.expired() && IsWindow()) DelayUpdateCmdUI();
     return handled;
 }
 

@@ -36,14 +36,16 @@ struct CallQueue {
     std::deque<std::function<void()>> calls;
 };
 
-CallQueue& Queue() {
+// The calls of Post, and those of PostAfterPaint.
+CallQueue& Queue(bool late = false) {
     // Never destroyed: workers may still post while the process ends.
     static CallQueue* q = new CallQueue;
-    return *q;
+    static CallQueue* lateQueue = new CallQueue;
+    return late ? *lateQueue : *q;
 }
 
-void RunOldest() {
-    CallQueue& q = Queue();
+void RunOldest(bool late = false) {
+    CallQueue& q = Queue(late);
     std::function<void()> fn;
     {
         std::lock_guard<std::mutex> lock(q.mutex);
@@ -67,31 +69,44 @@ public:
         static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
         return type;
     }
+    static QEvent::Type LateWakeType() {
+        static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
 
 protected:
-    void customEvent(QEvent*) override { RunOldest(); }
+    void customEvent(QEvent* e) override { RunOldest(e->type() == LateWakeType()); }
 
 public:
     // With the application the wake-ups go: no call is queued any more, and
     // the calls still waiting never run.
     ~Waker() override {
         g_waker.store(nullptr);
-        std::deque<std::function<void()>> dropped;
-        std::lock_guard<std::mutex> lock(Queue().mutex);
-        dropped.swap(Queue().calls);
+        std::deque<std::function<void()>> dropped, droppedLate;
+        {
+            std::lock_guard<std::mutex> lock(Queue().mutex);
+            dropped.swap(Queue().calls);
+        }
+        std::lock_guard<std::mutex> lock(Queue(true).mutex);
+        droppedLate.swap(Queue(true).calls);
     }
 };
 
-void Enqueue(std::function<void()> fn) {
+// Late calls wake below the priority of Qt's paint requests, so a paint
+// asked for before they run reaches the screen first.
+void Enqueue(std::function<void()> fn, bool late = false) {
     QCoreApplication* app = QCoreApplication::instance();
     Waker* waker = g_waker.load();
     if (!app || !waker) return;
-    CallQueue& q = Queue();
+    CallQueue& q = Queue(late);
     {
         std::lock_guard<std::mutex> lock(q.mutex);
         q.calls.push_back(std::move(fn));
     }
-    QCoreApplication::postEvent(waker, new QEvent(Waker::WakeType()));
+    if (late)
+        QCoreApplication::postEvent(waker, new QEvent(Waker::LateWakeType()), Qt::LowEventPriority - 1);
+    else
+        QCoreApplication::postEvent(waker, new QEvent(Waker::WakeType()));
 }
 
 bool WaitFor(const std::shared_ptr<Waiter>& w, const std::atomic<int>* stop) {
@@ -157,6 +172,14 @@ void UiDispatcher::Post(WndGuard target, std::function<void()> fn) {
     Enqueue([target = std::move(target), fn = std::move(fn)] {
         if (!target.expired()) fn();
     });
+}
+
+void UiDispatcher::PostAfterPaint(WndGuard target, std::function<void()> fn) {
+    Enqueue(
+        [target = std::move(target), fn = std::move(fn)] {
+            if (!target.expired()) fn();
+        },
+        true);
 }
 
 void UiDispatcher::Post(const CWnd* target, std::function<void()> fn) {

@@ -27,6 +27,10 @@ public:
     static void Post(WndGuard target, std::function<void()> fn);
     // The window must exist when Post is called; its guard is taken here.
     static void Post(const CWnd* target, std::function<void()> fn);
+    // A queued call that runs after the paints requested before it ran, in
+    // the order of such calls: for what a person does not wait on, such as
+    // the enabled state of commands after a key.
+    static void PostAfterPaint(WndGuard target, std::function<void()> fn);
 
     // Waiting calls. On the UI thread they run inline. Elsewhere they return
     // true once the call ran, false when it was dropped (window gone) or

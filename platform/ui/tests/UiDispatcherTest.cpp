@@ -3,6 +3,7 @@
 
 #include <QThread>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,6 +42,38 @@ TEST(UiDispatcher, QueuedCallsRunOnUiThreadInOrder) {
         EXPECT_EQ(order[size_t(i)], i);
         EXPECT_TRUE(onUi[size_t(i)]);
     }
+}
+
+// A call for after the paint runs once the paint asked for before it is
+// done, also behind plain calls posted after it; its window gone, it is dropped.
+TEST(UiDispatcher, ACallAfterPaintWaitsForThePaintAskedBeforeIt) {
+    TestApp();
+    std::vector<std::string> order;
+    struct PaintWnd : CWnd {
+        std::vector<std::string>* order = nullptr;
+        void OnPaint() override { order->push_back("paint"); }
+    } wnd;
+    wnd.order = &order;
+    wnd.SetPaintInPlace(true);
+    ASSERT_TRUE(wnd.Create(nullptr, "p", WS_VISIBLE, Small(), nullptr, 0));
+    wnd.GetWidget()->show();
+    ASSERT_TRUE(PumpUntil([&] { return !order.empty(); }));
+    order.clear();
+    wnd.Invalidate();
+    UiDispatcher::PostAfterPaint(wnd.GetGuard(), [&] { order.push_back("late"); });
+    UiDispatcher::Post([&] { order.push_back("plain"); });
+    ASSERT_TRUE(PumpUntil([&] { return order.size() >= 3; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"plain", "paint", "late"}));
+
+    bool ran = false;
+    {
+        TimerWnd gone;
+        ASSERT_TRUE(gone.Create(nullptr, "g", WS_VISIBLE, Small(), nullptr, 0));
+        UiDispatcher::PostAfterPaint(gone.GetGuard(), [&] { ran = true; });
+        gone.DestroyWindow();
+    }
+    ASSERT_TRUE(PumpUntilQueuedRan());
+    EXPECT_FALSE(ran);
 }
 
 TEST(UiDispatcher, CallForDestroyedWindowIsDroppedOthersRun) {
