@@ -5,19 +5,29 @@
 
 CClientDC::CClientDC(CWnd* pWnd) : m_pWnd(pWnd) {
     if (!pWnd) return;
-    WindowSurface& s = pWnd->GetSurface();
-    s.Allocate();
     kind_ = Kind::Surface;
+    const CWnd::DrawTarget t = pWnd->GetDrawTarget();
     auto px = std::make_unique<PixelBuffer>();
-    if (s.width > 0 && s.height > 0 && s.pixels.size() >= size_t(s.width) * size_t(s.height) &&
-        px->Wrap(reinterpret_cast<uint8_t*>(s.pixels.data()), s.width, s.height, 32, s.width * 4))
-        SetDevicePixels(std::move(px));
+    if (t.bits && px->Wrap(t.bits, t.width, t.height, 32, t.stride)) SetDevicePixels(std::move(px));
 }
 
 CPaintDC::CPaintDC(CWnd* pWnd) : CClientDC(pWnd) {
     RECT r;
     if (pWnd && pWnd->GetPaintRect(&r)) {
-        IntersectClipRect(r.left, r.top, r.right, r.bottom);
+        const std::vector<RECT>& parts = pWnd->GetPaintRects();
+        if (parts.size() > 1) {
+            // The paint covers several rectangles (around child windows).
+            CRgn all, part;
+            all.CreateRectRgn(0, 0, 0, 0);
+            part.CreateRectRgn(0, 0, 0, 0);
+            for (const RECT& p : parts) {
+                part.SetRectRgn(p.left, p.top, p.right, p.bottom);
+                all.CombineRgn(&all, &part, RGN_OR);
+            }
+            SelectClipRgn(&all);
+        } else {
+            IntersectClipRect(r.left, r.top, r.right, r.bottom);
+        }
         m_updateOnClose = false;
     }
 }

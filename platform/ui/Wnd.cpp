@@ -10,10 +10,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRect>
 #include <QRegion>
 #include <QTimer>
+#include <QTransform>
 #include <QWheelEvent>
 
 #include "platform/ui/Cursor.h"
@@ -129,6 +131,17 @@ protected:
     void paintEvent(QPaintEvent* e) override {
         QPainter p(this);
         if (!owner_) return;
+        if (owner_->m_inPlace) {
+            // What was marked is painted now.
+            owner_->m_paintPending = false;
+            owner_->m_invalidAll = false;
+            owner_->m_invalid = RECT{0, 0, 0, 0};
+            ++owner_->m_changes;
+            if (owner_->PaintInPlace(p, e->region())) return;
+            // Another device (a grab): through the back buffer.
+            owner_->RunPaint(e->region());
+            if (!owner_) return;
+        }
         WindowSurface& s = owner_->m_surface;
         if (!s.Allocated()) {
             p.fillRect(e->rect(), QColor::fromRgb(WindowSurface::kWhite));
@@ -148,6 +161,7 @@ protected:
     void resizeEvent(QResizeEvent*) override {
         if (!owner_) return;
         owner_->m_surface.Resize(width(), height());
+        ++owner_->m_changes;
         owner_->m_clientWidth = width();
         owner_->m_clientHeight = height();
         owner_->OnSize(isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED, width(), height());
@@ -487,6 +501,14 @@ void CWnd::InvalidateRect(const RECT* lpRect, BOOL bErase) {
         }
     }
     m_paintPending = true;
+    ++m_changes;
+    if (m_inPlace) {
+        // Qt gathers what is marked and paints it with the window.
+        m_widget->update(OutsideChildren(m_widget, lpRect ? QRect(lpRect->left, lpRect->top, lpRect->right - lpRect->left,
+                                                                  lpRect->bottom - lpRect->top)
+                                                           : m_widget->rect()));
+        return;
+    }
     if (m_paintQueued) return;
     m_paintQueued = true;
     UiDispatcher::Post(GetGuard(), [this] {
@@ -501,6 +523,13 @@ void CWnd::UpdateWindow() {
         return;
     }
     if (!m_widget || !m_paintPending) return;
+    if (m_inPlace) {
+        const QRect marked = m_invalidAll ? m_widget->rect()
+                                          : QRect(m_invalid.left, m_invalid.top, m_invalid.right - m_invalid.left,
+                                                  m_invalid.bottom - m_invalid.top);
+        m_widget->repaint(OutsideChildren(m_widget, marked));
+        return;
+    }
     const QRect painted = DeliverPaint();
     if (m_widget && !painted.isEmpty()) m_widget->repaint(OutsideChildren(m_widget, painted));
 }
@@ -538,6 +567,56 @@ QRect CWnd::DeliverPaint() {
 void CWnd::OnPaint() {}
 
 std::unique_ptr<CDC> CWnd::GetSurfaceDC() { return CreateSurfaceDC(m_surface); }
+
+void CWnd::RunPaint(const QRegion& region) {
+    const QRect bounds = region.boundingRect();
+    if (bounds.isEmpty()) return;
+    m_paintRect = RECT{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1};
+    m_paintRects.clear();
+    for (const QRect& r : region) m_paintRects.push_back(RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    m_painting = true;
+    OnPaint();
+    m_painting = false;
+    m_paintRects.clear();
+}
+
+bool CWnd::PaintInPlace(QPainter& painter, const QRegion& region) {
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image || !m_widget) return false;
+    auto* image = static_cast<QImage*>(device);
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || image->devicePixelRatio() != 1.0 ||
+        (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    const int dx = qRound(t.dx()), dy = qRound(t.dy());
+    const int w = m_widget->width(), h = m_widget->height();
+    if (dx < 0 || dy < 0 || dx + w > image->width() || dy + h > image->height()) return false;
+    // The painter made the image its own already: bits() does not copy it.
+    m_inPlaceTarget = DrawTarget{image->bits() + ptrdiff_t(dy) * image->bytesPerLine() + ptrdiff_t(dx) * 4, w, h,
+                                 int(image->bytesPerLine())};
+    RunPaint(region);
+    m_inPlaceTarget = DrawTarget{};
+    return true;
+}
+
+CWnd::DrawTarget CWnd::GetDrawTarget() {
+    if (m_inPlaceTarget.bits) return m_inPlaceTarget;
+    m_surface.Allocate();
+    if (m_surface.width <= 0 || m_surface.height <= 0) return DrawTarget{};
+    return DrawTarget{reinterpret_cast<uint8_t*>(m_surface.pixels.data()), m_surface.width, m_surface.height,
+                      m_surface.width * 4};
+}
+
+WindowSurface& CWnd::GetSurface() {
+    if (m_inPlace && m_widget && !m_painting && m_copied != m_changes) {
+        // A copy of what the window shows now.
+        m_surface.Resize(m_widget->width(), m_widget->height());
+        RunPaint(QRegion(m_widget->rect()));
+        m_copied = m_changes;
+    }
+    return m_surface;
+}
 
 void CWnd::OnSize(UINT, int, int) {}
 

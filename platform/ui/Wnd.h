@@ -1,6 +1,8 @@
 // CWnd: a window of the framework over a Qt widget. Windows that draw own a
 // back buffer (WindowSurface) and draw into it through a device context, also
-// outside paint events; the Qt paint event only shows the surface. Timers by
+// outside paint events; the Qt paint event only shows the surface. A window
+// set to paint in place (SetPaintInPlace) has no back buffer: its OnPaint
+// draws straight into the image Qt shows, during Qt's paint. Timers by
 // id, invalidation and window placement may be requested from any thread;
 // they are carried to the UI thread by the dispatcher.
 #pragma once
@@ -8,8 +10,10 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/core/CString.h"
 #include "platform/core/Geometry.h"
@@ -18,6 +22,8 @@
 #include "platform/ui/CmdTarget.h"
 #include "platform/ui/UiDispatcher.h"
 
+class QPainter;
+class QRegion;
 class QTimer;
 class CDC;
 
@@ -90,11 +96,27 @@ public:
     // During a paint: the client rectangle it covers (a CPaintDC draws only
     // there); false outside paints.
     bool GetPaintRect(RECT* rect) const;
-    // The back buffer, sized to the client area.
-    WindowSurface& GetSurface() { return m_surface; }
-    const WindowSurface& GetSurface() const { return m_surface; }
+    // During a paint: the rectangles it covers, whose bounds GetPaintRect gives.
+    const std::vector<RECT>& GetPaintRects() const { return m_paintRects; }
+    // The back buffer, sized to the client area. For a window that paints in
+    // place it is a copy of what the window shows, painted on asking.
+    WindowSurface& GetSurface();
+    const WindowSurface& GetSurface() const { return const_cast<CWnd*>(this)->GetSurface(); }
     // A device context on the back buffer, usable outside paint events.
     std::unique_ptr<CDC> GetSurfaceDC();
+    // The window paints in place: one copy of its pixels fewer on every
+    // paint, and no back buffer kept. Its drawing must happen in OnPaint,
+    // which paints every pixel of the paint's rectangles (also under child
+    // windows that let it show through).
+    void SetPaintInPlace(bool on) { m_inPlace = on; }
+    bool PaintsInPlace() const { return m_inPlace; }
+    // Where a device context made for the window draws: 32-bit pixels,
+    // width by height, rows stride bytes apart.
+    struct DrawTarget {
+        uint8_t* bits = nullptr;
+        int width = 0, height = 0, stride = 0;
+    };
+    DrawTarget GetDrawTarget();
 
     // Timers by id. Setting an id that runs already restarts it with the new
     // period. Safe from any thread.
@@ -151,6 +173,11 @@ private:
     void WidgetGone();
     // Paints what is marked; the widget rectangle that changed.
     QRect DeliverPaint();
+    // A paint event of a window that paints in place: straight into the
+    // painter's image when it is one (false otherwise).
+    bool PaintInPlace(QPainter& painter, const QRegion& region);
+    // Runs OnPaint over the rectangles of region.
+    void RunPaint(const QRegion& region);
     void StartTimerOnUi(UINT_PTR id, UINT ms);
     void StopTimerOnUi(UINT_PTR id);
     void DetachAndRelease(bool callPostNcDestroy);
@@ -170,6 +197,12 @@ private:
     RECT m_invalid{0, 0, 0, 0};
     bool m_painting = false;
     RECT m_paintRect{0, 0, 0, 0};
+    std::vector<RECT> m_paintRects;
+    bool m_inPlace = false;
+    // During an in-place paint: the window's pixels in Qt's image.
+    DrawTarget m_inPlaceTarget;
+    // Changes since the copy GetSurface made of an in-place window.
+    unsigned m_changes = 0, m_copied = ~0u;
     std::atomic<int> m_clientWidth{0}, m_clientHeight{0};
 };
 

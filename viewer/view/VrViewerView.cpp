@@ -47,6 +47,8 @@ constexpr COLORREF kCornerColour = 0xC8D0D4;
 CVrViewerView::CVrViewerView() {
     // A view starts as DVI (m_docType's first value) until its document says.
     m_pages = MakePageSet(m_docType, *this);
+    // Every paint is whole (page, frame, message): no back buffer needed.
+    SetPaintInPlace(true);
     AfxRegisterViewerStrings();
     ListenToStatus();
     MapViewCommands();
@@ -232,10 +234,19 @@ void CVrViewerView::PaintFrame(CDC& dc, const RECT& area, const ViewStatus& vs, 
 }
 
 void CVrViewerView::OnPaint() {
-    if (!GetDocument()) return;
     CPaintDC dc(this);
-    RECT area;
+    if (!GetDocument()) {
+        RECT all;
+        GetClientRect(&all);
+        dc.FillSolidRect(&all, kWhite);
+        return;
+    }
+    RECT area, all;
     GetPageAreaRect(&area);
+    GetClientRect(&all);
+    // The bands beside the page area, where the bars and boxes leave gaps.
+    dc.FillSolidRect(0, area.bottom, all.right, all.bottom - area.bottom, kWhite);
+    dc.FillSolidRect(area.right, 0, all.right - area.right, area.bottom, kWhite);
     ViewStatus vs;
     GetViewStatus(vs);
     if (m_pages->Paint(dc, area, vs)) return;

@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPalette>
+#include <QPixmap>
+#include <QScreen>
 #include <thread>
 
 #include "platform/ui/Clipboard.h"
@@ -211,6 +214,69 @@ TEST(WindowSurface, APaintAfterInvalidateRectCoversTheRectanglesOnly) {
     wnd.Invalidate(FALSE);
     wnd.UpdateWindow();
     EXPECT_EQ(wnd.GetSurface().Row(29)[39], 0xFF0000FFu);
+}
+
+// A window that paints in place draws into the image Qt shows, without a
+// back buffer: only where the paint was asked for, never over the child
+// windows that cover it, and GetSurface gives a copy of what it shows.
+TEST(WindowSurface, AWindowThatPaintsInPlaceDrawsWhatQtShows) {
+    TestApp();
+    struct InPlaceWnd : CWnd {
+        COLORREF colour = RGB(10, 20, 30);
+        int paints = 0;
+        void OnPaint() override {
+            ++paints;
+            CPaintDC dc(this);
+            dc.FillSolidRect(0, 0, 60, 40, colour);
+        }
+    } wnd;
+    wnd.SetPaintInPlace(true);
+    ASSERT_TRUE(wnd.Create(nullptr, "p", WS_VISIBLE, CRect(0, 0, 60, 40), nullptr, 0));
+    QWidget* w = wnd.GetWidget();
+    auto* child = new QWidget(w);
+    child->setGeometry(40, 5, 10, 10);
+    child->setAutoFillBackground(true);
+    QPalette palette = child->palette();
+    palette.setColor(QPalette::Window, QColor(0, 200, 0));
+    child->setPalette(palette);
+    child->show();
+    w->show();
+    const auto shown = [&] {
+        return w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    wnd.Invalidate();
+    wnd.UpdateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return wnd.paints > 0 && shown().pixel(5, 5) == 0xFF0A141Eu; }));
+
+    // The whole window again, around the child: the paint's rectangles are
+    // several and the child keeps its pixels.
+    wnd.colour = RGB(200, 100, 50);
+    wnd.Invalidate();
+    wnd.UpdateWindow();
+    QImage image = shown();
+    ASSERT_EQ(image.width(), 60);
+    EXPECT_EQ(image.pixel(45, 10), 0xFF00C800u);
+    EXPECT_EQ(image.pixel(45, 30), 0xFFC86432u);
+    EXPECT_EQ(image.pixel(10, 10), 0xFFC86432u);
+
+    // A part: the rest keeps what it showed.
+    wnd.colour = RGB(0, 0, 255);
+    const RECT part{2, 3, 6, 5};
+    wnd.InvalidateRect(&part, FALSE);
+    wnd.UpdateWindow();
+    image = shown();
+    EXPECT_EQ(image.pixel(3, 4), 0xFF0000FFu);
+    EXPECT_EQ(image.pixel(7, 4), 0xFFC86432u);
+    EXPECT_EQ(image.pixel(45, 10), 0xFF00C800u);
+
+    // The copy: what the window would show painted whole now.
+    const WindowSurface& copy = wnd.GetSurface();
+    ASSERT_EQ(copy.width, 60);
+    EXPECT_EQ(copy.pixels[size_t(20) * 60 + 20], 0xFF0000FFu);
+    // A grab of the widget paints through that copy.
+    const QImage grabbed = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(grabbed.pixel(20, 20), 0xFF0000FFu);
+    EXPECT_EQ(grabbed.pixel(45, 10), 0xFF00C800u);
 }
 
 class InputWnd : public CWnd {

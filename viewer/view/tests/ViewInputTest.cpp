@@ -77,11 +77,12 @@ public:
         if (!recordPaints) return;
         RECT area;
         GetPageAreaRect(&area);
-        const WindowSurface& s = GetSurface();
+        // What this paint drew, where it drew it.
+        const DrawTarget s = GetDrawTarget();
         bool ink = false;
         for (int y = TopOffset() + 2; y < std::min<int>(area.bottom, s.height) && !ink; ++y)
             for (int x = 0; x < std::min<int>(area.right, s.width) && !ink; ++x) {
-                const uint32_t p = s.pixels[size_t(y) * s.width + x];
+                const uint32_t p = reinterpret_cast<const uint32_t*>(s.bits + ptrdiff_t(y) * s.stride)[x];
                 ink = ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
             }
         paintsWithInk.push_back(ink);
