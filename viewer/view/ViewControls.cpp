@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolBar>
 #include <QToolButton>
 #include <QIcon>
@@ -154,6 +156,63 @@ int CodeOf(int action) {
     }
 }
 
+// The view's scroll bar: the style's geometry (so a click lands where the
+// style would put it) drawn with plain fills. A turn moves the bar, and the
+// style's gradients and lines cost about as much as copying the page.
+class FlatScrollBar : public QScrollBar {
+public:
+    FlatScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        QPainter p(this);
+        const QPalette& pal = palette();
+        const QColor window = pal.color(QPalette::Window);
+        const QColor edge = window.darker(135);
+        p.fillRect(rect(), window.darker(106));
+        const bool enabled = isEnabled() && minimum() < maximum();
+        const auto pressed = [&](QStyle::SubControl sc) {
+            return (opt.activeSubControls & sc) && (opt.state & QStyle::State_Sunken);
+        };
+        const auto hovered = [&](QStyle::SubControl sc) {
+            return (opt.activeSubControls & sc) && (opt.state & QStyle::State_MouseOver);
+        };
+        const auto box = [&](const QRect& r, const QColor& fill, const QColor& border) {
+            if (r.width() < 2 || r.height() < 2) return;
+            p.fillRect(r, border);
+            p.fillRect(r.adjusted(1, 1, -1, -1), fill);
+        };
+        const QColor arrow = enabled ? pal.color(QPalette::ButtonText) : window.darker(150);
+        for (QStyle::SubControl sc : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+            const QRect r = style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, this);
+            if (r.isEmpty()) continue;
+            box(r, pressed(sc) ? window.darker(125) : hovered(sc) ? window.lighter(104) : window, edge);
+            // A small triangle in rows (or columns) of plain fills.
+            const bool forward = sc == QStyle::SC_ScrollBarAddLine;
+            const QPoint c = r.center();
+            for (int i = 0; i < 4; ++i) {
+                const int at = forward ? 2 - i : i - 1, half = i;
+                if (orientation() == Qt::Vertical)
+                    p.fillRect(c.x() - half, c.y() + at, 2 * half + 1, 1, arrow);
+                else
+                    p.fillRect(c.x() + at, c.y() - half, 1, 2 * half + 1, arrow);
+            }
+        }
+        if (!enabled) return;
+        const QRect slider = style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+        const QColor handle = window.darker(125);
+        box(slider,
+            pressed(QStyle::SC_ScrollBarSlider)   ? handle.darker(125)
+            : hovered(QStyle::SC_ScrollBarSlider) ? handle.darker(110)
+                                                  : handle,
+            window.darker(165));
+    }
+};
+
 }  // namespace
 
 ViewControls::ViewControls(QWidget* parent, int inPlace, std::function<void(bool, int, int)> onScroll,
@@ -161,7 +220,7 @@ ViewControls::ViewControls(QWidget* parent, int inPlace, std::function<void(bool
     : m_onDropDown(std::make_shared<DropDownNotify>()) {
     AfxRegisterViewerStrings();
     for (bool vertical : {false, true}) {
-        auto* bar = new QScrollBar(vertical ? Qt::Vertical : Qt::Horizontal, parent);
+        auto* bar = new FlatScrollBar(vertical ? Qt::Vertical : Qt::Horizontal, parent);
         bar->setEnabled(false);
         bar->hide();
         bar->setSingleStep(1);
