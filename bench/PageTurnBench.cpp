@@ -38,7 +38,8 @@
 // of the viewer's process group over ten seconds, as milliseconds per second.
 //
 // The iteration times are these times; the counters hold medians in
-// milliseconds. VELORAN_BENCH_SHOTS=folder writes each grabbed area once as a
+// milliseconds. VELORAN_BENCH_FRAMES=1 prints the times of a zoom's frames
+// (the settled one starred). VELORAN_BENCH_SHOTS=folder writes each grabbed area once as a
 // PPM picture there.
 //
 // Runs its own Xvfb (display :VELORAN_BENCH_DISPLAY, 63 when unset) and
@@ -566,6 +567,12 @@ double ZoomOnce(Display* dpy, Shown& shown, const ZoomKeys& keys) {
     SendKey(dpy, keys.key.key, keys.key.modifier);
     const Frames frames = Watch(g, before, t0, kQuiet, kNoChange, kTurnLimit);
     if (!frames.Changed()) return -1;
+    if (std::getenv("VELORAN_BENCH_FRAMES")) {
+        // Every distinct frame's time; the settled one marked.
+        for (const Frames::Frame& f : frames.frames)
+            std::fprintf(stderr, " %.1f%s", Ms(f.seen - t0), f.hash == frames.frames.back().hash ? "*" : "");
+        std::fprintf(stderr, "\n");
+    }
     return Ms(frames.SettledAt() - t0);
 }
 
