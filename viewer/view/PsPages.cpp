@@ -159,7 +159,8 @@ void PsPages::SizePage(const ViewRequest& r, const ViewStatus& old, int W, int H
     const bool boxChanged = fitMode && (fitWidth != m_fitWidth || fitHeight != m_fitHeight);
     CVrViewerDoc* doc = v.GetDocument();
     int pageInFile = 0;
-    const String8 file = doc ? doc->GetPdfPageFile(v.m_status.page, &pageInFile) : String8();
+    std::shared_ptr<const void> keeper;
+    const String8 file = doc ? doc->GetPdfPageFile(v.m_status.page, &pageInFile, &keeper) : String8();
     if (!(v.m_status.DispMagSpec != old.DispMagSpec || v.m_status.DispMag != old.DispMag ||
           v.m_status.GSScreenBitsPerPixel != old.GSScreenBitsPerPixel || v.m_status.page != old.page ||
           r.redraw || boxChanged) ||
@@ -184,6 +185,7 @@ void PsPages::SizePage(const ViewRequest& r, const ViewStatus& old, int W, int H
     m_job = std::make_unique<PostScriptPageJob>(file.c_str(), v.m_status.page, v.m_status.GSScreenBitsPerPixel,
                                                 int(dpiX * mag + 0.5), int(dpiY * mag + 0.5), fitWidth, fitHeight,
                                                 pageInFile);
+    m_job->KeepFile(std::move(keeper));
     m_busy = 1;
     m_renderState = -1;
     if (v.m_load.windowCreated) StartJobTimer();
@@ -333,7 +335,8 @@ int PsPages::CreateThumbnail(int page) {
     v.Thumbnails().bits.reset();
     v.Thumbnails().info.clear();
     int pageInFile = 0;
-    const String8 file = doc->GetPdfPageFile(page, &pageInFile);
+    std::shared_ptr<const void> keeper;
+    const String8 file = doc->GetPdfPageFile(page, &pageInFile, &keeper);
     if (file.GetLength() == 0 || m_pageFailures.count(page)) return 0;
     // Always fitted to the entry's width and height, by a job of its own
     // that the strip comes back to.
@@ -342,6 +345,7 @@ int PsPages::CreateThumbnail(int page) {
         m_thumbJob = std::make_unique<PostScriptPageJob>(
             file.c_str(), page, v.m_status.GSScreenBitsPerPixel, int(v.m_status.resolutionX * 0.0001 + 0.5),
             int(v.m_status.resolutionY * 0.0001 + 0.5), e.width, e.height, pageInFile);
+        m_thumbJob->KeepFile(std::move(keeper));
         m_thumbSize = {e.width, e.height};
     }
     if (!m_thumbJob->Step(0)) return -1;
