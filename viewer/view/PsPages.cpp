@@ -229,15 +229,31 @@ void PsPages::PageCountChanged(int previous, int count) {
     ImagePages::PageCountChanged(previous, count);
 }
 
-void PsPages::NoteFailure(const PostScriptPageJob& job) {
+namespace {
+
+// What a page whose job failed says.
+CString FailureText(const PostScriptPageJob& job) {
     CString text;
     if (job.GetState() == PostScriptPageJob::State::TimedOut)
         text.Format(AfxLoadString(IDS_PS_PAGE_TIMED_OUT), job.Page() + 1, (PostScriptPageTimeLimit() + 999) / 1000);
     else
         text.Format(AfxLoadString(IDS_PS_PAGE_NOT_RENDERED), job.Page() + 1);
+    return text;
+}
+
+}  // namespace
+
+void PsPages::NoteFailure(const PostScriptPageJob& job) {
+    const CString text = FailureText(job);
     // Remembered for the document, and told once.
     if (!m_pageFailures.emplace(job.Page(), text.c_str()).second) return;
     if (CVrViewerDoc* doc = m_view.GetDocument()) doc->ReportPageProblem(text.c_str());
+}
+
+void PsPages::NoteThumbnailFailure(const PostScriptPageJob& job) {
+    if (!m_thumbFailures.insert(job.Page()).second) return;
+    if (job.GetState() != PostScriptPageJob::State::Failed) return;
+    if (CVrViewerDoc* doc = m_view.GetDocument()) doc->ReportPageProblem(FailureText(job).c_str());
 }
 
 bool PsPages::Repaints(const StatusChange& c) const {
@@ -337,7 +353,7 @@ int PsPages::CreateThumbnail(int page) {
     int pageInFile = 0;
     std::shared_ptr<const void> keeper;
     const String8 file = doc->GetPdfPageFile(page, &pageInFile, &keeper);
-    if (file.GetLength() == 0 || m_pageFailures.count(page)) return 0;
+    if (file.GetLength() == 0 || m_pageFailures.count(page) || m_thumbFailures.count(page)) return 0;
     // Always fitted to the entry's width and height, by a job of its own
     // that the strip comes back to.
     if (m_thumbJob && (m_thumbJob->Page() != page || m_thumbSize != std::pair(e.width, e.height))) m_thumbJob.reset();
@@ -351,7 +367,7 @@ int PsPages::CreateThumbnail(int page) {
     if (!m_thumbJob->Step(0)) return -1;
     const std::unique_ptr<PostScriptPageJob> job = std::move(m_thumbJob);
     if (job->GetState() != PostScriptPageJob::State::Rendered) {
-        if (job->GetState() != PostScriptPageJob::State::Stopped) NoteFailure(*job);
+        if (job->GetState() != PostScriptPageJob::State::Stopped) NoteThumbnailFailure(*job);
         return 0;
     }
     v.Thumbnails().info = std::move(job->info);
