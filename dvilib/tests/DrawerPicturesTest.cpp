@@ -490,9 +490,10 @@ TEST_F(Pictures, PictureJobsThatEndedLeaveTheSetOnceTheirOutcomeIsKeptElsewhere)
         SCOPED_TRACE(c.name);
         cache.Clear();
         cache.SetLimit(c.cacheLimit);
-        // Each case its own program, so that none finds another's outcome.
+        // Each case its own program (its own path in it), so that none finds
+        // another's outcome, nor one of an earlier run in the process.
         const std::string eps = files.File("job" + std::to_string(++n) + ".eps");
-        SaveText(eps, head + "% " + c.name + "\n" + c.body);
+        SaveText(eps, head + "% " + eps + "\n" + c.body);
         Bytes b;
         MoveTo(b, 10, 110).Special("psfile=" + eps);
         EpsPictureJobs jobs;
