@@ -15,19 +15,20 @@ std::shared_ptr<const EpsPictureCache::Rendering> EpsPictureCache::Find(const st
     return it->second->rendering;
 }
 
-void EpsPictureCache::Put(const std::string& key, std::shared_ptr<const Rendering> rendering) {
-    if (!rendering) return;
+bool EpsPictureCache::Put(const std::string& key, std::shared_ptr<const Rendering> rendering) {
+    if (!rendering) return false;
     std::lock_guard<std::mutex> lock(m_lock);
     if (const auto it = m_index.find(key); it != m_index.end()) {
         m_bytes -= it->second->rendering->Bytes();
         m_entries.erase(it->second);
         m_index.erase(it);
     }
-    if (rendering->Bytes() > m_limit) return;
+    if (rendering->Bytes() > m_limit) return false;
     m_bytes += rendering->Bytes();
     m_entries.push_front(Entry{key, std::move(rendering)});
     m_index.emplace(key, m_entries.begin());
     TrimLocked();
+    return true;
 }
 
 void EpsPictureCache::TrimLocked() {

@@ -32,8 +32,9 @@ public:
     // The rendering kept under key, now the most recently used; null when none.
     std::shared_ptr<const Rendering> Find(const std::string& key);
     // Keeps the rendering under key, dropping the least recently used ones
-    // beyond the limit. One larger than the limit is not kept.
-    void Put(const std::string& key, std::shared_ptr<const Rendering> rendering);
+    // beyond the limit; true when it is kept. One larger than the limit is
+    // not kept.
+    bool Put(const std::string& key, std::shared_ptr<const Rendering> rendering);
 
     void SetLimit(size_t bytes);
     size_t Limit() const;

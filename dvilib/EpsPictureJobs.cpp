@@ -1,5 +1,6 @@
 #include "dvilib/EpsPictureJobs.h"
 
+#include <iterator>
 #include <utility>
 
 #include "dvilib/EpsPictureCache.h"
@@ -25,14 +26,25 @@ void EpsPictureJobs::Remove(const std::string& key) { m_jobs.erase(key); }
 
 std::vector<int> EpsPictureJobs::Step() {
     std::vector<int> ended;
-    for (auto& [key, j] : m_jobs) {
-        if (j.job->Ended() || !j.job->Step(0)) continue;
+    EpsPictureCache& cache = EpsPictureCache::Get();
+    for (auto it = m_jobs.begin(); it != m_jobs.end();) {
+        Job& j = it->second;
+        if (j.job->Ended() || !j.job->Step(0)) {
+            ++it;
+            continue;
+        }
         ended.push_back(j.tag);
+        // A job whose outcome the drawer finds elsewhere goes now: its
+        // rendering kept by the cache, or its program marked as stopped.
+        bool taken = false;
         const GSChildJob::End end = j.job->Result().end;
-        if (end == GSChildJob::End::TimedOut)
-            EpsPictureCache::Get().MarkStopped(j.program);
-        else if (end != GSChildJob::End::Stopped && j.out->Rendering())
-            EpsPictureCache::Get().Put(key, j.out->Rendering());
+        if (end == GSChildJob::End::TimedOut) {
+            cache.MarkStopped(j.program);
+            taken = true;
+        } else if (end != GSChildJob::End::Stopped && j.out->Rendering()) {
+            taken = cache.Put(it->first, j.out->Rendering());
+        }
+        it = taken ? m_jobs.erase(it) : std::next(it);
     }
     return ended;
 }

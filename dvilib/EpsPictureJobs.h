@@ -3,7 +3,9 @@
 // starts a picture's job here and leaves the picture pending; the owner moves
 // the jobs on from its event loop (Step) and draws the page's pending pictures
 // again once their jobs have ended, when the drawer finds the rendering in the
-// picture cache. A job that ended keeps its entry until the drawer takes it.
+// picture cache. A job whose rendering the cache kept, or that was stopped at
+// its deadline, leaves the set as it ends; one that failed, or whose rendering
+// is too large for the cache, keeps its entry until the drawer takes it.
 // Clearing the set, or destroying it, ends the jobs still running. One thread
 // uses a set.
 #pragma once
@@ -41,7 +43,8 @@ public:
     void Remove(const std::string& key);
     // Moves every running job on without waiting. A job that rendered its
     // picture puts it in the picture cache; one past its deadline marks its
-    // picture as stopped. The tags of the jobs that ended are returned.
+    // picture as stopped; either leaves the set. The tags of the jobs that
+    // ended are returned.
     std::vector<int> Step();
     // Jobs still running.
     size_t Running() const;

@@ -8,10 +8,12 @@
 
 #include "DirectiveTestSupport.h"
 #include "dvilib/EpsPictureCache.h"
+#include "dvilib/EpsPictureJobs.h"
 #include "dvilib/VrDviError.h"
 #include "platform/ghostscript/GS.h"
 #include "platform/ghostscript/GSChildJob.h"
 #include "platform/pictures/tests/PictureWriters.h"
+#include "testsupport/TestTools.h"
 
 using namespace dvitest;
 using namespace testpictures;
@@ -460,6 +462,66 @@ TEST_F(Pictures, EpsRenderingsAreKept) {
     EXPECT_EQ(draw("").jobs, 1u);
     EXPECT_EQ(draw("").jobs, 1u);
     cache.SetLimit(EpsPictureCache::kDefaultLimit);
+}
+
+// Jobs run beside the drawer (a page view's): a job whose outcome the drawer
+// finds without it (its rendering in the cache, its program stopped at the
+// deadline) leaves the set as it ends, holding nothing; one whose outcome only
+// it holds stays until the picture is drawn again. Either way the picture is
+// drawn again without a job.
+TEST_F(Pictures, PictureJobsThatEndedLeaveTheSetOnceTheirOutcomeIsKeptElsewhere) {
+    EpsPictureCache& cache = EpsPictureCache::Get();
+    const std::string head = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 36\n";
+    struct Case {
+        const char* name;
+        std::string body;
+        size_t cacheLimit;
+        size_t keptAfterTheEnd;  // entries left once the job ended
+        bool drawn;              // the picture shows when drawn again
+    } cases[] = {
+        {"rendered", kEpsBody, EpsPictureCache::kDefaultLimit, 0, true},
+        {"too large for the cache", kEpsBody, 1000, 1, true},
+        {"failed", "0 0 moveto nosuchoperator\n", EpsPictureCache::kDefaultLimit, 1, false},
+        {"stopped at its deadline", "{ } loop\n", EpsPictureCache::kDefaultLimit, 0, false},
+    };
+    VrDviDrawer::SetPictureTimeLimit(1000);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cache.Clear();
+        cache.SetLimit(c.cacheLimit);
+        // Each case its own program (its own path in it), so that none finds
+        // another's outcome, nor one of an earlier run in the process.
+        const std::string eps = files.File("job" + std::to_string(++n) + ".eps");
+        SaveText(eps, head + "% " + eps + "\n" + c.body);
+        Bytes b;
+        MoveTo(b, 10, 110).Special("psfile=" + eps);
+        EpsPictureJobs jobs;
+        {
+            SpecialPage page(b);
+            page.drawer.SetPictureJobs(&jobs);
+            ASSERT_EQ(page.Draw(), 1);
+            page.drawer.DrawAllPictures();
+            EXPECT_TRUE(InkOf(page.Dc()).Empty());
+            ASSERT_EQ(jobs.Running(), 1u);
+        }
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            jobs.Step();
+            return jobs.Running() == 0;
+        }));
+        EXPECT_EQ(jobs.Count(), c.keptAfterTheEnd);
+        const unsigned long long started = GSChildJob::Started();
+        SpecialPage again(b);
+        again.drawer.SetPictureJobs(&jobs);
+        ASSERT_EQ(again.Draw(), 1);
+        again.drawer.DrawAllPictures();
+        EXPECT_EQ(GSChildJob::Started(), started);
+        EXPECT_EQ(jobs.Count(), 0u);
+        EXPECT_EQ(!InkOf(again.Dc()).Empty(), c.drawn);
+    }
+    VrDviDrawer::SetPictureTimeLimit(20000);
+    cache.SetLimit(EpsPictureCache::kDefaultLimit);
+    cache.Clear();
 }
 
 TEST(EpsPictureCache, DropsTheLeastRecentlyUsed) {

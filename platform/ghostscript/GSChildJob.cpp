@@ -236,6 +236,12 @@ void GSJob::Finish() {
     if (!m_line.empty()) m_out->OnText(m_gs, m_line.data(), int(m_line.size()));
     m_line.clear();
     m_ended = true;
+    // The child is reaped: what it used goes now, though the job's result
+    // may be kept a while longer.
+    m_pages.reset();
+    m_streamed.close();
+    m_pending = std::string();
+    m_folder.reset();
 }
 
 bool GSJob::Stop(GSChildJob::End end) {

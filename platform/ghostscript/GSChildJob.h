@@ -86,6 +86,8 @@ private:
 // when a termination signal arrives. A thread that must not wait (the UI
 // thread) calls Step(0) from its event loop; GSChildJob::Run steps one job to
 // its end. Destroying a job that is still running kills and reaps the child.
+// A job that has ended keeps only its result: its private folder and buffers
+// are gone.
 class GSJob {
 public:
     // The job of GSChildJob::Run (file null: input is the PostScript),

@@ -45,9 +45,9 @@ public:
         PsInfoOutputter::OnText(gs, text, length);
         if (m_messages.size() < kKeptMessages) m_messages.append(text, size_t(length));
     }
-    // The stop flag, or a page that does not end, ends a conversion.
+    // A page that does not end ends a conversion (the stop flag ends it in
+    // RunJob).
     int IsDone(GS*) override {
-        if (Stopped()) return 1;
         Scan(false);
         if (!m_cut && Clock::now() - m_pageStart > m_pageTimeLimit)
             m_cut = true;
@@ -83,12 +83,30 @@ private:
     Clock::time_point m_pageStart = Clock::now();
 };
 
-// A job that only the stop flag ends.
+// A job that runs to its end, or until the stop flag (see RunJob).
 class StoppableOutputter : public PsInfoOutputter {
 public:
     using PsInfoOutputter::PsInfoOutputter;
-    int IsDone(GS*) override { return Stopped(); }
+    int IsDone(GS*) override { return 0; }
 };
+
+// How often a running job is looked at for the stop flag.
+constexpr int kStopPollMs = 50;
+
+// Runs a job to its end. The stop flag ends it at once, its child killed and
+// reaped: a stopped conversion keeps nothing of what it wrote, so it gives
+// Ghostscript no grace, and the thread that waits for the worker (the UI
+// thread's Stop) waits for no more than the kill.
+GSChildJob::Result RunJob(GSJob& job, const std::atomic<int>* stop) {
+    for (;;) {
+        if (stop && stop->load()) {
+            job.Cancel();
+            break;
+        }
+        if (job.Step(kStopPollMs)) break;
+    }
+    return job.Result();
+}
 
 // True when the file holds the text anywhere.
 bool FileHas(const char* path, std::string_view text) {
@@ -108,15 +126,18 @@ std::string Messages(const ConversionOutputter& out, const GSChildJob::Result& r
     return out.m_messages.empty() ? r.text : out.m_messages;
 }
 
-// One PDF of the given one-page PDFs, in order.
-bool JoinPages(const std::vector<std::string>& files, const char* pdfFile, std::string* messages) {
+// One PDF of the given one-page PDFs, in order; false when it failed or was
+// stopped.
+bool JoinPages(const std::vector<std::string>& files, const char* pdfFile, const std::atomic<int>* stop,
+               std::string* messages) {
     std::vector<String8> args = PdfWriteJobArgs(pdfFile);
     // Quiet before the first file: the job writes nothing but its output.
     args.emplace_back("-dQUIET");
     args.emplace_back("-sstdout=%stderr");
     for (size_t i = 0; i + 1 < files.size(); ++i) args.emplace_back(files[i].c_str());
     GS::PageOutputter out;
-    const GSChildJob::Result r = GSChildJob::RunFile(GetGS(), args, files.back().c_str(), &out, kJoinTimeLimitMs);
+    GSJob job(GetGS(), args, {}, files.back().c_str(), false, &out, kJoinTimeLimitMs);
+    const GSChildJob::Result r = RunJob(job, stop);
     if (r.end != GSChildJob::End::Done) *messages = r.text;
     return r.end == GSChildJob::End::Done;
 }
@@ -204,11 +225,11 @@ PsJobResult ConvertPostScriptToPdf(const char* psFile, const char* pdfFile, cons
     for (const char c : folder.Path()) pattern += c == '%' ? std::string("%%") : std::string(1, c);
     pattern += "/p%d.pdf";
     // PostScript is a program that may never end: it runs in a child
-    // process, fed in pieces, and a stop ends its input there.
+    // process, fed in pieces; a stop ends it at once.
     ConversionOutputter out(stop, folder.Path(), converted, pageTimeLimitMs);
     const auto started = std::chrono::steady_clock::now();
-    const GSChildJob::Result r =
-        GSChildJob::StreamFile(GetGS(), PdfWriteJobArgs(pattern.c_str()), psFile, &out, INT_MAX, stopGraceMs);
+    GSJob job(GetGS(), PdfWriteJobArgs(pattern.c_str()), {}, psFile, true, &out, INT_MAX, stopGraceMs);
+    const GSChildJob::Result r = RunJob(job, stop);
     const auto took = std::chrono::steady_clock::now() - started;
     if (out.Stopped() || r.end == GSChildJob::End::Stopped) return PsJobResult::Stopped;
     const bool ranToItsEnd = !out.m_cut && r.end == GSChildJob::End::Done;
@@ -234,13 +255,16 @@ PsJobResult ConvertPostScriptToPdf(const char* psFile, const char* pdfFile, cons
         StoppableOutputter whole(stop);
         const long long limit =
             std::chrono::duration_cast<std::chrono::milliseconds>(took).count() * 4 + pageTimeLimitMs;
-        const GSChildJob::Result w = GSChildJob::StreamFile(GetGS(), PdfWriteJobArgs(pdfFile), psFile, &whole,
-                                                            int(std::min<long long>(limit, INT_MAX)), stopGraceMs);
+        GSJob wholeJob(GetGS(), PdfWriteJobArgs(pdfFile), {}, psFile, true, &whole,
+                       int(std::min<long long>(limit, INT_MAX)), stopGraceMs);
+        const GSChildJob::Result w = RunJob(wholeJob, stop);
         if (whole.Stopped() || w.end == GSChildJob::End::Stopped) return PsJobResult::Stopped;
         if (w.end == GSChildJob::End::Done) return PsJobResult::Done;
     }
     std::string messages;
-    if (!JoinPages(out.m_files, pdfFile, &messages))
+    const bool joined = JoinPages(out.m_files, pdfFile, stop, &messages);
+    if (out.Stopped()) return PsJobResult::Stopped;
+    if (!joined)
         return fail("Ghostscript could not join the converted pages into one document.\n" + messages);
     if (why.empty()) return PsJobResult::Done;
     if (error) *error = why;

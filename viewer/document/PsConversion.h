@@ -2,8 +2,8 @@
 // run by a document's worker thread: the conversion in a child process (the
 // PostScript may never end), the count in-process. A stop flag (the
 // document's) ends either job early: the wrapper polls it for the count, and
-// the converter's input is ended at the next piece, so a stop takes effect
-// within a page (a child that runs on is ended).
+// the converter's child is killed and reaped as soon as it is seen, so that
+// whoever waits for the worker after a stop waits for no grace.
 #pragma once
 
 #include <atomic>

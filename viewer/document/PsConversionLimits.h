@@ -9,7 +9,8 @@ constexpr int kPsConversionPageTimeLimitMs = 20000;
 
 struct PsConversionLimits {
     int pageMs = kPsConversionPageTimeLimitMs;
-    // How long Ghostscript may go on after a stop or a page's cut ended its
-    // input; none: the Ghostscript job's own grace.
+    // How long Ghostscript may go on after a page's cut ended its input, to
+    // close the pages before it; none: the Ghostscript job's own grace. A
+    // stop gives none: the child is ended at once.
     std::optional<int> stopGraceMs;
 };

@@ -301,8 +301,8 @@ void CVrViewerDoc::StartWorker(bool http) {
         MutexLock lock(m_nameLock);
         m_endText.clear();
         m_pageProblems.clear();
-        m_psPageFiles.clear();
     }
+    DropPsPageFiles();
     m_stopRequested.store(0);
     {
         CWinApp* app = AfxGetApp();

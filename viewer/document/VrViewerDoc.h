@@ -185,8 +185,10 @@ public:
     std::shared_ptr<const std::vector<LinkRecord>> GetPdfLinks() const;
     // The file that holds a page (from 0) of a PDF, or of PostScript made
     // into PDF, and the page's index in that file: while the PostScript is
-    // converted, the page's own one-page file.
-    String8 GetPdfPageFile(int page, int* pageInFile) const;
+    // converted, the page's own one-page file, which *keep (when given) keeps
+    // for the caller while it reads it (the files of a conversion go once it
+    // has ended and none is held).
+    String8 GetPdfPageFile(int page, int* pageInFile, std::shared_ptr<const void>* keep = nullptr) const;
 
     // Every view call the worker makes is also told here, on the UI thread,
     // as text ("SetPageCount 3").
@@ -330,10 +332,12 @@ private:
     sys::FileShareLock m_psTempLock;
     std::shared_ptr<const std::vector<LinkRecord>> m_pdfLinks GUARDED_BY(m_nameLock);
     // The pages converted so far (page n in m_psPageFiles[n - 1]) while a
-    // conversion runs; their folder stays while the document is open, for
-    // pages being drawn from them.
+    // conversion runs, and their folder: it goes when the conversion has
+    // ended and no page still being drawn from it holds it.
     std::vector<std::string> m_psPageFiles GUARDED_BY(m_nameLock);
-    std::shared_ptr<GSJobFolder> m_psPageFolder;
+    std::shared_ptr<GSJobFolder> m_psPageFolder GUARDED_BY(m_nameLock);
+    // Lets go of the pages' files (taken back or joined into the document).
+    void DropPsPageFiles();
 
     HINTERNET m_hInternet = nullptr;
     HINTERNET m_hUrl = nullptr;

@@ -19,14 +19,27 @@ String8 CVrViewerDoc::GetPsTempFileName() const {
     return m_psTempFileName;
 }
 
-String8 CVrViewerDoc::GetPdfPageFile(int page, int* pageInFile) const {
+String8 CVrViewerDoc::GetPdfPageFile(int page, int* pageInFile, std::shared_ptr<const void>* keep) const {
     MutexLock lock(m_nameLock);
+    if (keep) keep->reset();
     if (page >= 0 && size_t(page) < m_psPageFiles.size()) {
         *pageInFile = 0;
+        if (keep) *keep = m_psPageFolder;
         return String8(m_psPageFiles[size_t(page)].c_str());
     }
     *pageInFile = page;
     return m_tempFileName;
+}
+
+void CVrViewerDoc::DropPsPageFiles() {
+    std::shared_ptr<GSJobFolder> folder;
+    {
+        MutexLock lock(m_nameLock);
+        m_psPageFiles.clear();
+        folder = std::move(m_psPageFolder);
+    }
+    // Removed here unless a page being drawn still holds it.
+    folder.reset();
 }
 
 std::shared_ptr<const std::vector<LinkRecord>> CVrViewerDoc::GetPdfLinks() const {
@@ -76,10 +89,10 @@ int CVrViewerDoc::RunPostScriptJobs(PostScriptKind& kind) {
             {
                 MutexLock lock(m_nameLock);
                 m_psPageFiles = files;
+                m_psPageFolder = pageFolder;
             }
             const int count = int(files.size());
             if (shown == 0) {
-                m_psPageFolder = pageFolder;
                 PostView("SetDocType " + std::to_string(pdfCode),
                          [pdfCode](CDocumentView* v) { v->SetDocType(pdfCode); });
                 PostView("OnInitialUpdate", [](CDocumentView* v) { v->OnInitialUpdate(); });
@@ -95,11 +108,7 @@ int CVrViewerDoc::RunPostScriptJobs(PostScriptKind& kind) {
             if (r == PsJobResult::Stopped) {
                 // A stopped conversion leaves nothing: the pages shown go too.
                 if (shown) {
-                    {
-                        MutexLock lock(m_nameLock);
-                        m_psPageFiles.clear();
-                    }
-                    m_psPageFolder.reset();
+                    DropPsPageFiles();
                     PostView("SetPageCount 0", [](CDocumentView* v) { v->SetPageCount(0); });
                 }
                 return -1;
@@ -113,8 +122,10 @@ int CVrViewerDoc::RunPostScriptJobs(PostScriptKind& kind) {
             MutexLock lock(m_nameLock);
             m_psTempFileName = m_tempFileName;
             m_tempFileName = pdf.path.c_str();
-            m_psPageFiles.clear();
         }
+        // The pages are read from the PDF from now on.
+        DropPsPageFiles();
+        pageFolder.reset();
         m_psTempLock = std::move(m_tempLock);
         m_tempLock = std::move(pdf.lock);
         kind.MadePdf();

@@ -118,6 +118,8 @@ public:
     virtual int CreateThumbnail(int) { return 0; }
     // The thumbnail is left in the view's thumbnail DC (else in its DIB).
     virtual bool ThumbnailInDC() const { return false; }
+    // The thumbnail strip closed: the jobs of its thumbnails end now.
+    virtual void EndThumbnailJobs() {}
 
     // ---- PDF links (PsPages) ----
     // Sets the link cursor over a PDF link at a client point; true when it did.

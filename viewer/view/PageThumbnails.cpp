@@ -64,6 +64,13 @@ int PageThumbnails::Create(int page) {
     return m_owner.m_pages->CreateThumbnail(page);
 }
 
+void PageThumbnails::SetView(CThumbnailView* tab) {
+    view = tab;
+    if (tab) return;
+    jobs.Clear();
+    m_owner.m_pages->EndThumbnailJobs();
+}
+
 bool PageThumbnails::InDC() const {
     return m_owner.m_pages->ThumbnailInDC();
 }

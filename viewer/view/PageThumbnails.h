@@ -50,8 +50,9 @@ public:
     bool InDC() const;
     const BITMAPINFO* Info() const;
     const uint8_t* Bits() const { return bits.get(); }
-    // The thumbnail tab, told of page changes (null: none).
-    void SetView(CThumbnailView* tab) { view = tab; }
+    // The thumbnail tab, told of page changes (null: none, the strip closed:
+    // the jobs of its thumbnails end with their children).
+    void SetView(CThumbnailView* tab);
 
     // The DC, bitmap and drawer DVI thumbnails are drawn with, the DIB of
     // the others, the table of the strip and the tab told of page changes.

@@ -90,6 +90,8 @@ public:
     bool Step(int waitMs);
     State GetState() const { return m_state; }
     int Page() const { return m_page; }
+    // Holds what keeps the file (its folder) while the job lives.
+    void KeepFile(std::shared_ptr<const void> keeper) { m_fileKeeper = std::move(keeper); }
     // Once Rendered: the header (1068 bytes) and rows, and the scale applied
     // x 10000.
     std::vector<uint8_t> info;
@@ -100,6 +102,7 @@ private:
     // Starts the rendering pass at fit.
     void StartRender();
     std::string m_file;
+    std::shared_ptr<const void> m_fileKeeper;
     int m_page, m_filePage, m_bitsPerPixel;
     PsPageFit m_fit;
     State m_state = State::Running;

@@ -159,7 +159,8 @@ void PsPages::SizePage(const ViewRequest& r, const ViewStatus& old, int W, int H
     const bool boxChanged = fitMode && (fitWidth != m_fitWidth || fitHeight != m_fitHeight);
     CVrViewerDoc* doc = v.GetDocument();
     int pageInFile = 0;
-    const String8 file = doc ? doc->GetPdfPageFile(v.m_status.page, &pageInFile) : String8();
+    std::shared_ptr<const void> keeper;
+    const String8 file = doc ? doc->GetPdfPageFile(v.m_status.page, &pageInFile, &keeper) : String8();
     if (!(v.m_status.DispMagSpec != old.DispMagSpec || v.m_status.DispMag != old.DispMag ||
           v.m_status.GSScreenBitsPerPixel != old.GSScreenBitsPerPixel || v.m_status.page != old.page ||
           r.redraw || boxChanged) ||
@@ -184,6 +185,7 @@ void PsPages::SizePage(const ViewRequest& r, const ViewStatus& old, int W, int H
     m_job = std::make_unique<PostScriptPageJob>(file.c_str(), v.m_status.page, v.m_status.GSScreenBitsPerPixel,
                                                 int(dpiX * mag + 0.5), int(dpiY * mag + 0.5), fitWidth, fitHeight,
                                                 pageInFile);
+    m_job->KeepFile(std::move(keeper));
     m_busy = 1;
     m_renderState = -1;
     if (v.m_load.windowCreated) StartJobTimer();
@@ -227,15 +229,31 @@ void PsPages::PageCountChanged(int previous, int count) {
     ImagePages::PageCountChanged(previous, count);
 }
 
-void PsPages::NoteFailure(const PostScriptPageJob& job) {
+namespace {
+
+// What a page whose job failed says.
+CString FailureText(const PostScriptPageJob& job) {
     CString text;
     if (job.GetState() == PostScriptPageJob::State::TimedOut)
         text.Format(AfxLoadString(IDS_PS_PAGE_TIMED_OUT), job.Page() + 1, (PostScriptPageTimeLimit() + 999) / 1000);
     else
         text.Format(AfxLoadString(IDS_PS_PAGE_NOT_RENDERED), job.Page() + 1);
+    return text;
+}
+
+}  // namespace
+
+void PsPages::NoteFailure(const PostScriptPageJob& job) {
+    const CString text = FailureText(job);
     // Remembered for the document, and told once.
     if (!m_pageFailures.emplace(job.Page(), text.c_str()).second) return;
     if (CVrViewerDoc* doc = m_view.GetDocument()) doc->ReportPageProblem(text.c_str());
+}
+
+void PsPages::NoteThumbnailFailure(const PostScriptPageJob& job) {
+    if (!m_thumbFailures.insert(job.Page()).second) return;
+    if (job.GetState() != PostScriptPageJob::State::Failed) return;
+    if (CVrViewerDoc* doc = m_view.GetDocument()) doc->ReportPageProblem(FailureText(job).c_str());
 }
 
 bool PsPages::Repaints(const StatusChange& c) const {
@@ -333,8 +351,9 @@ int PsPages::CreateThumbnail(int page) {
     v.Thumbnails().bits.reset();
     v.Thumbnails().info.clear();
     int pageInFile = 0;
-    const String8 file = doc->GetPdfPageFile(page, &pageInFile);
-    if (file.GetLength() == 0 || m_pageFailures.count(page)) return 0;
+    std::shared_ptr<const void> keeper;
+    const String8 file = doc->GetPdfPageFile(page, &pageInFile, &keeper);
+    if (file.GetLength() == 0 || m_pageFailures.count(page) || m_thumbFailures.count(page)) return 0;
     // Always fitted to the entry's width and height, by a job of its own
     // that the strip comes back to.
     if (m_thumbJob && (m_thumbJob->Page() != page || m_thumbSize != std::pair(e.width, e.height))) m_thumbJob.reset();
@@ -342,12 +361,13 @@ int PsPages::CreateThumbnail(int page) {
         m_thumbJob = std::make_unique<PostScriptPageJob>(
             file.c_str(), page, v.m_status.GSScreenBitsPerPixel, int(v.m_status.resolutionX * 0.0001 + 0.5),
             int(v.m_status.resolutionY * 0.0001 + 0.5), e.width, e.height, pageInFile);
+        m_thumbJob->KeepFile(std::move(keeper));
         m_thumbSize = {e.width, e.height};
     }
     if (!m_thumbJob->Step(0)) return -1;
     const std::unique_ptr<PostScriptPageJob> job = std::move(m_thumbJob);
     if (job->GetState() != PostScriptPageJob::State::Rendered) {
-        if (job->GetState() != PostScriptPageJob::State::Stopped) NoteFailure(*job);
+        if (job->GetState() != PostScriptPageJob::State::Stopped) NoteThumbnailFailure(*job);
         return 0;
     }
     v.Thumbnails().info = std::move(job->info);

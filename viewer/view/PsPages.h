@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,7 @@ public:
     void PageCountChanged(int previous, int count) override;
     std::vector<std::pair<int, int>> ThumbnailSizes(int count) override;
     int CreateThumbnail(int page) override;
+    void EndThumbnailJobs() override { m_thumbJob.reset(); }
     bool Rendering() const override { return m_busy != 0; }
     bool SetPdfLinkCursor(POINT point) override;
     void FollowPdfLink(CPoint client) override;
@@ -75,9 +77,15 @@ private:
     // The rendering of the page shown, while it runs.
     std::unique_ptr<PostScriptPageJob> m_job;
     // Pages whose rendering failed or was stopped, and why (the document's);
-    // a new one is told.
+    // a new one is told. The thumbnail of such a page is not tried either.
     std::map<int, std::string> m_pageFailures;
     void NoteFailure(const PostScriptPageJob& job);
+    // Pages whose thumbnail failed: the strip does not try them again, and
+    // the page itself is still tried at its own size and time (a thumbnail
+    // that timed out is not told; one Ghostscript failed on is, as the page's
+    // own problem).
+    std::set<int> m_thumbFailures;
+    void NoteThumbnailFailure(const PostScriptPageJob& job);
     // The thumbnail being rendered, and its size.
     std::unique_ptr<PostScriptPageJob> m_thumbJob;
     std::pair<int, int> m_thumbSize;

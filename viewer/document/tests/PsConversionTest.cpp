@@ -147,7 +147,7 @@ TEST_F(PsJobs, AStopDuringALongConversionEndsItBetweenPages) {
     std::string why;
     GSJobFolder pages;
     // Ghostscript still has much of the file in its input when the stop
-    // comes: it is given half a second to finish, not the program's five.
+    // comes: it is ended at once, whatever grace a page cut would get.
     PsConversionLimits limits;
     limits.stopGraceMs = 500;
     const PsJobResult r = ConvertPostScriptToPdf(ps.c_str(), pdf.c_str(), &stop, &why, &pages,
@@ -243,18 +243,29 @@ TEST_F(PsJobs, LinksBetweenPagesAreKept) {
 }
 
 TEST_F(PsJobs, AnEndlessDocumentEndsOnAStop) {
-    // PostScript that never ends, in a loop that reads no more input.
+    // PostScript that never ends, in a loop that reads no more input: the
+    // pages after it stay unread.
     const std::string ps = dir.File("endless.tmp");
-    Write(ps, "%!PS\n{ } loop\n");
+    {
+        std::ofstream out(ps);
+        out << "%!PS\n{ } loop\n";
+        for (int p = 2; p <= 40000; ++p) out << "72 700 moveto (Page " << p << " after it) show showpage\n";
+    }
     const std::string pdf = dir.File("endless-out.tmp");
     std::atomic<int> stop{0};
+    std::chrono::steady_clock::time_point stoppedAt;
     std::thread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stoppedAt = std::chrono::steady_clock::now();
         stop = 1;  // as closing the document does
     });
     std::string why;
     EXPECT_EQ(ConvertPostScriptToPdf(ps.c_str(), pdf.c_str(), &stop, &why), PsJobResult::Stopped) << why;
+    const auto took = std::chrono::steady_clock::now() - stoppedAt;
     stopper.join();
+    // The child is ended at once, not after the grace a cut page gets
+    // (the UI thread waits for the worker on a stop).
+    EXPECT_LT(took, std::chrono::seconds(2));
 }
 
 TEST_F(PsJobs, AHostileDocumentChangesNothingInTheTemporaryFolders) {

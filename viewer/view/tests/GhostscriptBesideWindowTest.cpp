@@ -3,7 +3,9 @@
 // the page shows what it can at once, the window answers keys and paints
 // while the jobs run, each job ends at its (shortened) deadline with a
 // message of its own, a page that failed is not rendered again, and jobs no
-// longer wanted end with their child processes.
+// longer wanted end with their child processes. Thumbnails' jobs are the
+// strip's own: a thumbnail's failure leaves the page to be rendered, and
+// closing the strip ends them.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -27,6 +29,7 @@
 #include "viewer/document/ViewStatus.h"
 #include "viewer/res/ViewCommandIds.h"
 #include "viewer/view/PostScriptPage.h"
+#include "viewer/view/ThumbnailView.h"
 #include "viewer/view/VrViewerView.h"
 #include "testsupport/QtTestTools.h"
 #include "testsupport/TestTools.h"
@@ -56,15 +59,16 @@ std::string EndlessPictures(const fs::path& dir, const std::string& mark) {
 
 // A PDF whose first page draws a form that draws the next one four times,
 // `depth` forms deep (4^depth squares), and whose second page is a plain
-// black square.
-std::string FormBombPdf(int depth) {
+// black square (the square first when bombFirst is false).
+std::string FormBombPdf(int depth, bool bombFirst = true) {
     std::vector<std::string> objs;
     auto stream = [](const std::string& dict, const std::string& body) {
         return "<< " + dict + " /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream";
     };
     const int firstForm = 8;
     objs.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-    objs.push_back("<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>");
+    objs.push_back(std::string("<< /Type /Pages /Kids ") + (bombFirst ? "[3 0 R 5 0 R]" : "[5 0 R 3 0 R]") +
+                   " /Count 2 >>");
     objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << "
                    "/F " + std::to_string(firstForm) + " 0 R >> >> >>");
     objs.push_back(stream("", "/F Do"));
@@ -159,6 +163,17 @@ protected:
     }
 
     EpsPictureJobs& PageJobs() { return *view->GetPageDrawer().GetPictureJobs(); }
+    // A thumbnail strip beside the view, as the layout bar holds it.
+    CThumbnailView* MakeStrip() {
+        auto* strip = new CThumbnailView;
+        EXPECT_TRUE(strip->Create(nullptr, "thumbnails", WS_VISIBLE, RECT{0, 0, 200, 600}, nullptr, 3));
+        strip->GetWidget()->resize(200, 600);
+        strip->GetWidget()->show();
+        EXPECT_TRUE(PumpUntilQueuedRan());
+        view->Thumbnails().BuildPageSizeTable();
+        strip->SetVrView(view);
+        return strip;
+    }
     std::string Told() { return doc->GetErrorText().str() + "\n" + view->GetFrameMessage().str(); }
 
     static inline int s_pageLimit = 0;
@@ -261,6 +276,91 @@ TEST_F(GhostscriptBesideWindow, AFormBombPdfPageWaitsBesideTheWindowAndIsStopped
     for (int y = Status().topOffset + 8; y < Status().topOffset + 30; ++y)
         for (int x = 8; x < 400; ++x) ink += (Window(x, y) & 0xFF) < 0x80;
     EXPECT_GT(ink, 100);
+}
+
+// A thumbnail's failure is the strip's own: a thumbnail whose pass outlived
+// a limit (here cut short for it) leaves the page itself to be rendered at
+// its own size and time, and is not tried again by the strip. A page that
+// failed itself is not tried as a thumbnail either.
+TEST_F(GhostscriptBesideWindow, AThumbnailThatFailedLeavesThePageToBeRenderedAtItsOwnSize) {
+    Write(Dir() / "square-first.pdf", FormBombPdf(25, false));
+    MakeView(800, 600);
+    ASSERT_TRUE(doc->OnOpenDocument((Dir() / "square-first.pdf").c_str()));
+    ASSERT_TRUE(PumpUntil([&] {
+        return doc->WaitWorker(0) && view->IsInitialViewEstablished() && !view->Pages().Rendering();
+    }));
+    ASSERT_TRUE(view->Pages().HasImage());
+    view->Thumbnails().BuildPageSizeTable();
+    const int limit = SetPostScriptPageTimeLimit(1);
+    int made = -1;
+    ASSERT_TRUE(PumpUntil([&] { return (made = view->Thumbnails().Create(0)) >= 0; }));
+    SetPostScriptPageTimeLimit(limit);
+    EXPECT_EQ(made, 0);
+    // Zoomed, the page is rendered anew: its thumbnail's end is not its own.
+    view->SendCommand(ID_ZOOM_150);
+    ASSERT_TRUE(PumpUntil([&] { return !view->Pages().Rendering(); }));
+    EXPECT_TRUE(view->Pages().HasImage());
+    EXPECT_EQ(Told().find("Page 1"), std::string::npos) << Told();
+    unsigned long long started = GSChildJob::Started();
+    EXPECT_EQ(view->Thumbnails().Create(0), 0);
+    EXPECT_EQ(GSChildJob::Started(), started);
+
+    // Page 2 never ends: it fails at its deadline, and its thumbnail is not tried.
+    view->SendCommand(ID_PAGE_NEXT);
+    ASSERT_TRUE(PumpUntil([&] { return Status().page == 1 && !view->Pages().Rendering(); }));
+    EXPECT_FALSE(view->Pages().HasImage());
+    EXPECT_EQ(Count(doc->GetErrorText().str(), "Page 2 was stopped"), 1u) << Told();
+    started = GSChildJob::Started();
+    EXPECT_EQ(view->Thumbnails().Create(1), 0);
+    EXPECT_EQ(GSChildJob::Started(), started);
+}
+
+// Closing the thumbnail strip ends the jobs of its thumbnails at once, their
+// children killed and reaped: a PDF page's rendering, a DVI page's EPS
+// pictures. The page shown keeps its own.
+TEST_F(GhostscriptBesideWindow, ClosingTheThumbnailStripEndsTheJobsOfItsThumbnails) {
+    std::string pictures;
+    for (int i = 1; i <= 2; ++i) {
+        const std::string name = "strip" + std::to_string(i) + ".eps";
+        Write(Dir() / name, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n% " + name + "\n{ } loop\n");
+        pictures += "\\special{psfile=" + name + "}\\kern 1.2in";
+    }
+    ASSERT_NO_FATAL_FAILURE(testsupport::RunTex(
+        Dir(), "Page one.\\vfill\\eject Page two.\\vfill\\eject\\hbox{" + pictures +
+                   "}\\vskip 1.2in Endless pictures.\\bye\n",
+        "strip"));
+    Write(Dir() / "strip.pdf", FormBombPdf(25, false));
+    VrDviDrawer::SetPictureTimeLimit(600000);
+    const int limit = SetPostScriptPageTimeLimit(600000);
+    // The last page's thumbnail waits for its jobs (the page shown and its
+    // neighbour have none); the others are shown.
+    struct Case {
+        const char* file;
+        size_t shown;
+        int children;
+    } cases[] = {{"strip.pdf", 1, 1}, {"strip.dvi", 3, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        MakeView(800, 600);
+        ASSERT_TRUE(doc->OnOpenDocument((Dir() / c.file).c_str()));
+        ASSERT_TRUE(PumpUntil([&] {
+            return doc->WaitWorker(0) && view->IsInitialViewEstablished() && PageDrawn(*view) &&
+                   !view->Pages().Rendering();
+        }));
+        ASSERT_EQ(GhostscriptChildren(), 0);
+        CThumbnailView* strip = MakeStrip();
+        ASSERT_TRUE(PumpUntil([&] { return strip->GetCachedCount() == c.shown && GhostscriptChildren() == c.children; }));
+        const std::set<long> jobs = GhostscriptPids();
+        strip->DestroyWindow();
+        EXPECT_TRUE(AllGone(jobs));
+        EXPECT_EQ(view->Thumbnails().jobs.Count(), 0u);
+        EXPECT_TRUE(view->Pages().HasImage() || PageDrawn(*view));
+        ASSERT_TRUE(PumpUntilQueuedRan());
+        EXPECT_EQ(GhostscriptChildren(), 0);
+        CloseDocument();
+    }
+    SetPostScriptPageTimeLimit(limit);
+    VrDviDrawer::SetPictureTimeLimit(kDeadlineMs);
 }
 
 }  // namespace

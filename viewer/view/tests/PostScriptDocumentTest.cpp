@@ -2,7 +2,11 @@
 // offscreen platform, from files and over loopback HTTP: the worker converts
 // and counts, the view renders each page through Ghostscript, and the shown
 // pixels are compared with the gs program's own rendering of the same page.
+// A conversion shows its pages as they come, leaves no page files once done,
+// and a Stop ends it without holding the window.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,8 +15,10 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +62,26 @@ const char kLinks[] = R"(\pdfoutput=1 \pdfobjcompresslevel=0
 \pdfdest name{second} xyz Page two here, with its own words.\par\vfill\eject
 Page three, the end.\par\bye
 )";
+
+// The names in the private temporary folder (the document's copies and
+// what the conversion writes).
+std::set<std::string> TempNames() {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(sys::GetTempPath())) names.insert(e.path().string());
+    return names;
+}
+
+// The Ghostscript processes that are children of this one.
+std::set<long> GhostscriptPids() {
+    std::set<long> pids;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::ifstream stat(e.path() / "stat");
+        std::string comm, state;
+        long pid = 0, ppid = 0;
+        if (stat >> pid >> comm >> state >> ppid && ppid == getpid() && comm == "(gs)") pids.insert(pid);
+    }
+    return pids;
+}
 
 std::string Slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -164,8 +190,11 @@ TEST_F(PostScriptDocument, DvipsPostScriptIsConvertedCountedAndEachPageShownAsGh
     EXPECT_TRUE(Has(calls, "SetStatusText PostScript Converting..."));
     EXPECT_TRUE(Has(calls, "SetDocType 3"));
     EXPECT_EQ(view->GetDocType(), kDocPs);
-    // The document's file is now a PDF of its own name; the PostScript copy stays beside it.
+    // The document's file is now a PDF of its own name; the PostScript copy
+    // stays beside it, and nothing else: the pages' own files went with the
+    // conversion.
     const String8 pdf = doc->GetTempFileName(), ps = doc->GetPsTempFileName();
+    EXPECT_EQ(TempNames(), (std::set<std::string>{pdf.c_str(), ps.c_str()}));
     EXPECT_EQ(Slurp(pdf.c_str()).substr(0, 5), "%PDF-");
     EXPECT_EQ(Slurp(ps.c_str()).substr(0, 4), "%!PS");
     EXPECT_NE(std::string(pdf.c_str()), std::string(ps.c_str()));
@@ -461,6 +490,51 @@ TEST_F(PostScriptDocument, StopDuringTheConversionOfALongFileEndsItAndClosingLea
     fs::remove(ps);
 }
 
+// A person's Stop while a page that never ends is converted: the window
+// answers throughout (a timer keeps ticking, what is queued after runs), Ghostscript
+// is ended and reaped, and nothing of the conversion is left.
+TEST_F(PostScriptDocument, TheStopCommandDuringAnEndlessPageKeepsTheWindowAnsweringAndEndsGhostscript) {
+    // Pages follow the endless one: Ghostscript has not read them all when the Stop comes.
+    const fs::path ps = Dir() / "endless.ps";
+    {
+        std::ofstream out(ps);
+        out << "%!PS\n/Times-Roman findfont 20 scalefont setfont 72 700 moveto (Endless) show { } loop\n";
+        for (int p = 2; p <= 40000; ++p) out << "72 700 moveto (Page " << p << " after it) show showpage\n";
+    }
+    ASSERT_TRUE(doc->OnOpenDocument(ps.c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return GhostscriptPids().size() == 1; }));
+    const std::set<long> converter = GhostscriptPids();
+    ASSERT_TRUE(doc->IsWorkerRunning());
+    // The longest wait between two ticks of a 10 ms timer, from the Stop on.
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    bool stopped = false, laterRan = false;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (!stopped) return;
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    ticks.start(10);
+    QTimer::singleShot(0, [&] {
+        clock.start();
+        stopped = true;
+        view->SendCommand(ID_VIEWER_STOP);
+        QTimer::singleShot(0, [&] { laterRan = true; });
+    });
+    ASSERT_TRUE(PumpUntil([&] { return laterRan && doc->WaitWorker(0); }));
+    PumpUntil([] { return false; }, 200);
+    ticks.stop();
+    EXPECT_LT(longest, 1000) << "the window waited for Ghostscript";
+    for (long pid : converter) EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid))) << pid;
+    EXPECT_TRUE(GhostscriptPids().empty());
+    EXPECT_EQ(view->GetPageCount(), 0);
+    EXPECT_EQ(TempNames(), std::set<std::string>{doc->GetTempFileName().c_str()});
+    EXPECT_TRUE(messages.empty());
+    fs::remove(ps);
+}
+
 // Pages are shown as they are converted: page 1 of a file whose page 2
 // never ends is on the screen within seconds, and the conversion ends at
 // page 2 with a message naming it, keeping page 1.
@@ -477,6 +551,12 @@ TEST_F(PostScriptDocument, EachPageIsShownWhenConvertedAndAPageThatNeverEndsIsNa
     ASSERT_TRUE(PumpUntil([&] { return view->GetPageCount() == 1 && view->IsInitialViewEstablished(); }, 10000));
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_TRUE(doc->IsWorkerRunning());
+    // A page drawn from its own file keeps that file while it reads it.
+    std::shared_ptr<const void> keep;
+    int inFile = -1;
+    const std::string pageFile = doc->GetPdfPageFile(0, &inFile, &keep).c_str();
+    EXPECT_EQ(inFile, 0);
+    EXPECT_NE(keep, nullptr);
     Paint();
     // The page's black block is on the screen.
     const ViewStatus vs = Status();
@@ -494,6 +574,12 @@ TEST_F(PostScriptDocument, EachPageIsShownWhenConvertedAndAPageThatNeverEndsIsNa
     EXPECT_EQ(view->GetPageCount(), 1);
     EXPECT_EQ(doc->GetPsPageCount(), 1);
     EXPECT_EQ(Slurp(doc->GetTempFileName().c_str()).substr(0, 5), "%PDF-");
+    // The page's file is there while held, and goes with its folder after.
+    EXPECT_EQ(Slurp(pageFile).substr(0, 5), "%PDF-");
+    EXPECT_EQ(TempNames().size(), 3u);
+    keep.reset();
+    EXPECT_FALSE(fs::exists(pageFile));
+    EXPECT_EQ(TempNames(), (std::set<std::string>{doc->GetTempFileName().c_str(), doc->GetPsTempFileName().c_str()}));
     Paint();
     EXPECT_GE(InkIoU(doc->GetTempFileName().c_str(), 0), 0.98);
     EXPECT_TRUE(messages.empty());
