@@ -46,6 +46,31 @@ constexpr UINT IDS_PDF_UNREADABLE = 45352;
 constexpr UINT IDS_PS_PAGE_TIMED_OUT = 45353;
 constexpr UINT IDS_PS_PAGE_NOT_RENDERED = 45354;
 constexpr UINT IDS_PS_CONVERSION_PAGE_CUT = 45355;
+constexpr UINT IDS_PS_FILE_UNREADABLE = 45356;
+constexpr UINT IDS_PS_NO_TEMP_FOLDER = 45357;
+constexpr UINT IDS_PS_PAGE_NOT_CONVERTED = 45358;
+constexpr UINT IDS_PS_NOT_CONVERTED = 45359;
+constexpr UINT IDS_PS_NO_PAGES = 45360;
+constexpr UINT IDS_PS_PAGES_NOT_JOINED = 45361;
+constexpr UINT IDS_PDF_TREE_TOO_DEEP = 45362;
+// Unpacking a compressed document.
+constexpr UINT IDS_GZIP_CANNOT_UNPACK = 45365;
+constexpr UINT IDS_GZIP_CANNOT_WRITE = 45366;
+constexpr UINT IDS_GZIP_DAMAGED = 45367;
+constexpr UINT IDS_GZIP_ENDS_EARLY = 45368;
+// The status of a load and the ends of a failed one.
+constexpr UINT IDS_STATUS_FILE_NOT_FOUND = 45370;
+constexpr UINT IDS_STATUS_DOCUMENT_ERROR = 45371;
+constexpr UINT IDS_STATUS_PS_CONVERTING = 45372;
+constexpr UINT IDS_STATUS_FLUSHING = 45373;
+constexpr UINT IDS_STATUS_DOWNLOADING = 45374;
+constexpr UINT IDS_STATUS_DOWNLOAD_COMPLETED = 45375;
+constexpr UINT IDS_DATA_ERROR_WEB = 45376;
+constexpr UINT IDS_DATA_ERROR_FILE = 45377;
+constexpr UINT IDS_FILE_ERROR = 45378;
+constexpr UINT IDS_CANNOT_SAVE = 45379;
+constexpr UINT IDS_SAVE_NOT_READ_WHOLE = 45380;
+constexpr UINT IDS_STATUS_WAITING = 45381;
 // The DVI library's refusals of damaged documents: this id plus the
 // library's message number (dvilib/VrDviMessages.h).
 constexpr UINT IDS_DVI_MESSAGE_FIRST = 48600;

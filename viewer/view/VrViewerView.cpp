@@ -48,6 +48,7 @@ CVrViewerView::CVrViewerView() {
     // A view starts as DVI (m_docType's first value) until its document says.
     m_pages = MakePageSet(m_docType, *this);
     AfxRegisterViewerStrings();
+    m_statusText = AfxLoadString(IDS_VIEW_RETRIEVING);
     ListenToStatus();
     MapViewCommands();
     m_pMsgReceiver = std::make_unique<CMsgReceiverWnd>(this);
@@ -176,7 +177,7 @@ void CVrViewerView::WriteWaiting(CDC& dc) {
     CFont* old = dc.SelectObject(&font);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(0);
-    dc.TextOut(10, m_status.topOffset + 10, "Waiting for the desired page...");
+    dc.TextOut(10, m_status.topOffset + 10, AfxLoadString(IDS_VIEW_WAITING_FOR_PAGE));
     dc.SelectObject(old);
 }
 
@@ -425,7 +426,7 @@ int CVrViewerView::SetRetrievingStatus() {
     none.noPage = true;
     SetStatus(none);
     if (!m_frameMessage.IsEmpty()) SetFrameMessage(CString());
-    SetStatusText("Retrieving...");
+    SetStatusText(AfxLoadString(IDS_VIEW_RETRIEVING));
     return 1;
 }
 
