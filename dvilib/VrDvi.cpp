@@ -258,7 +258,7 @@ void VrDvi::InitAll(int freeOld) {
     sharedBlock_ = NamedBlock::Open(SharedBlock::kName);
     if (!sharedBlock_) {
         static std::atomic<bool> reported{false};
-        if (!reported.exchange(true)) VrDviReportError("Can't open Memorymapfile");
+        if (!reported.exchange(true)) VrDviReportError(VrDviText(kNoSharedBlock).c_str());
     }
 }
 

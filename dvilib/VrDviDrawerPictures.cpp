@@ -22,6 +22,7 @@
 #include "dvilib/EpsPictureOutputter.h"
 #include "dvilib/VrDviDrawer.h"
 #include "dvilib/VrDviError.h"
+#include "dvilib/VrDviMessages.h"
 #include "dvilib/WinMetafile.h"
 #include "platform/gdi/Dib.h"
 #include "platform/ghostscript/GS.h"
@@ -130,8 +131,7 @@ bool ClaimedSize(int type, const unsigned char* b, size_t n, int64_t* w, int64_t
 }
 
 std::string TooLarge(const std::string& name, int64_t w, int64_t h) {
-    return "The picture " + name + " was not drawn: at " + std::to_string(w) + " x " + std::to_string(h) +
-           " pixels it is too large.";
+    return VrDviText(kPictureTooLarge, {name, std::to_string(w), std::to_string(h)});
 }
 
 // Why a picture file was not drawn: refused for the size its header
@@ -141,7 +141,7 @@ std::string PictureFailure(const std::string& name, int type, const unsigned cha
     if (b && ClaimedSize(type, b, n, &w, &h) &&
         (w > kMaxPictureSide || h > kMaxPictureSide || w * h * 4 > kMaxPictureDibBytes))
         return TooLarge(name, w, h);
-    return "The picture " + name + " was not drawn: its file is cut short or damaged.";
+    return VrDviText(kPictureDamaged, {name});
 }
 
 } // namespace
@@ -439,9 +439,8 @@ int VrDviDrawer::DrawEps(PictInfo* p, int& X, int& Y, int& W, int& H) {
     auto stopped = [&] {
         const int told = cache.TakeStopped(program);
         if (told == 1)
-            OnPictureMessage(p, "The picture " + std::string(p->fileName.c_str()) +
-                                    " was stopped: it did not finish within " +
-                                    std::to_string((g_pictureTimeLimitMs.load() + 999) / 1000) + " seconds.");
+            OnPictureMessage(p, VrDviText(kPictureStopped, {p->fileName.c_str(),
+                                                            std::to_string((g_pictureTimeLimitMs.load() + 999) / 1000)}));
         return told != 0;
     };
     if (stopped()) return 1;

@@ -40,6 +40,45 @@ const char* const kEnglish[kDviMessageEnd] = {
     "an undefined DVI instruction",
     "a page without beginning (bop)",
     "a page is too long",
+    "font %1: the size is out of range",
+    "font %1: virtual fonts nest too deeply",
+    "font %1: a virtual font refers to itself",
+    "font %1: no metric file found",
+    "the metric file cannot be opened",
+    "the metric file is too short",
+    "the character range is invalid",
+    "the width table is too long",
+    "the file length does not match the table sizes",
+    "the metric file is cut short",
+    "the metric file cannot be read",
+    "unknown OFM level",
+    "the character table is invalid",
+    "the character table runs past the last character",
+    "the header is too short",
+    "the design size is out of range",
+    "a metric table is empty",
+    "a metric table does not begin with 0",
+    "a metric value is out of range",
+    "a character's metric index is out of range",
+    "a character's lig/kern index is out of range",
+    "a character's successor does not exist",
+    "a character's extensible index is out of range",
+    "a lig/kern restart is out of range",
+    "a kern index is out of range",
+    "a lig/kern skip is out of range",
+    "an extensible piece does not exist",
+    "the virtual font cannot be opened",
+    "the virtual font is too large",
+    "the virtual font cannot be read",
+    "not a virtual font file",
+    "the virtual font is cut short",
+    "the virtual font's checksum differs from its metrics'",
+    "an undefined command in the virtual font",
+    "the virtual font's characters differ from its metrics'",
+    "The picture %1 was not drawn: at %2 x %3 pixels it is too large.",
+    "The picture %1 was not drawn: its file is cut short or damaged.",
+    "The picture %1 was stopped: it did not finish within %2 seconds.",
+    "Can't open Memorymapfile",
 };
 } // namespace
 
@@ -62,6 +101,21 @@ std::string VrDviText(int message) {
     }
     std::string text = h ? h(message) : std::string();
     return text.empty() ? std::string(VrDviEnglishText(message)) : text;
+}
+
+std::string VrDviText(int message, std::initializer_list<std::string> inserts) {
+    const std::string format = VrDviText(message);
+    std::string out;
+    for (size_t i = 0; i < format.size(); ++i) {
+        const char next = i + 1 < format.size() ? format[i + 1] : '\0';
+        if (format[i] == '%' && next >= '1' && next <= '9' && size_t(next - '1') < inserts.size()) {
+            out += inserts.begin()[next - '1'];
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
 }
 
 VrDviErrorHook VrDviSetErrorHook(VrDviErrorHook hook) {

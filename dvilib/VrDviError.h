@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "dvilib/VrDviApi.h"
@@ -23,6 +24,9 @@ using VrDviTextHook = std::function<std::string(int message)>;
 
 VRDVI_API VrDviTextHook VrDviSetTextHook(VrDviTextHook hook);
 VRDVI_API std::string VrDviText(int message);
+// The text with "%1" to "%9" replaced by the inserts in order (an insert
+// number without an insert stays as it stands).
+VRDVI_API std::string VrDviText(int message, std::initializer_list<std::string> inserts);
 
 // Long waits of the library (a picture that Ghostscript converts): the hook
 // is called with true before and false after, on the drawing thread; the

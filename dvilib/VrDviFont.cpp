@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dvilib/VrDviError.h"
+#include "dvilib/VrDviMessages.h"
 #include "platform/kpathsea/KPathSea.h"
 
 namespace {
@@ -81,16 +82,16 @@ int VrDvi::LoadFontFiles(ItrnFont* font) {
     const String8& name = font->name;
     // TeX's scaler handles sizes below 2048 pt only.
     if (font->scaledSize <= 0 || font->scaledSize >= (1 << 27)) {
-        VrDviReportError((String8("font ") + name + String8(": the size is out of range")).c_str());
+        VrDviReportError(VrDviText(kFontSizeOutOfRange, {name.c_str()}).c_str());
         return 0;
     }
     if (int(g_loading.size()) >= ItrnFont::kMaxVfDepth) {
-        VrDviReportError((String8("font ") + name + String8(": virtual fonts nest too deeply")).c_str());
+        VrDviReportError(VrDviText(kFontVfNestsTooDeeply, {name.c_str()}).c_str());
         return 0;
     }
     for (const String8& n : g_loading)
         if (n == name) {
-            VrDviReportError((String8("font ") + name + String8(": a virtual font refers to itself")).c_str());
+            VrDviReportError(VrDviText(kFontVfRefersToItself, {name.c_str()}).c_str());
             return 0;
         }
 
@@ -108,7 +109,7 @@ int VrDvi::LoadFontFiles(ItrnFont* font) {
         if (const char* found = kpse_->KPSEFindTfm((name + String8(".tfm")).c_str())) path = String8(found);
     }
     if (path.IsNull()) {
-        VrDviReportError((String8("font ") + name + String8(": no metric file found")).c_str());
+        VrDviReportError(VrDviText(kFontNoMetricFile, {name.c_str()}).c_str());
         return 0;
     }
     if (!font->LoadTfm(path)) return 0;
@@ -138,8 +139,8 @@ int VrDvi::LoadFontFiles(ItrnFont* font) {
     return 1;
 }
 
-int VrDvi::ItrnFont::Refuse(const char* why) {
-    VrDviReportError((source + String8(": ") + String8(why)).c_str());
+int VrDvi::ItrnFont::Refuse(int why) {
+    VrDviReportError((source + String8(": ") + String8(VrDviText(why).c_str())).c_str());
     return 0;
 }
 

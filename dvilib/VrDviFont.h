@@ -131,7 +131,8 @@ private:
     int Slot(unsigned c) const {
         return c >= bc && c <= ec && charIndex[c - bc] ? int(c - bc) : -1;
     }
-    int Refuse(const char* why);
+    // Reports the file refused with a numbered message (VrDviMessages.h).
+    int Refuse(int why);
     int ReadTables(Tables& t);
     void ReadTTFHeader(const std::vector<uint32_t>& header);
     int LoadVfFile(const String8& path);

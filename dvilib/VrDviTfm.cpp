@@ -11,6 +11,7 @@
 
 #include "dvilib/LigatureLetters.h"
 #include "dvilib/VrDviFont.h"
+#include "dvilib/VrDviMessages.h"
 
 namespace {
 struct Buf;
@@ -103,20 +104,20 @@ int VrDvi::ItrnFont::LoadTfm(const String8& path) {
     if (EndsWithOfm(path)) return LoadOfm(path);
     source = path;
     Tfmifstream in(path.c_str());
-    if (!in.is_open()) return Refuse("the metric file cannot be opened");
+    if (!in.is_open()) return Refuse(kTfmCannotOpen);
     long size = in.FileSize();
     Buf head;
-    if (!ReadAll(in, 24, head)) return Refuse("the metric file is too short");
+    if (!ReadAll(in, 24, head)) return Refuse(kTfmTooShort);
     unsigned lf = head.U16(0), lh = head.U16(2), bc = head.U16(4), ec = head.U16(6);
     unsigned nw = head.U16(8), nh = head.U16(10), nd = head.U16(12), ni = head.U16(14);
     unsigned nl = head.U16(16), nk = head.U16(18), ne = head.U16(20), np = head.U16(22);
-    if (bc > ec + 1 || ec > 255) return Refuse("the character range is invalid");
-    if (nw > 256) return Refuse("the width table is too long");
+    if (bc > ec + 1 || ec > 255) return Refuse(kTfmCharRangeInvalid);
+    if (nw > 256) return Refuse(kTfmWidthTableTooLong);
     if (long(lf) != 6 + long(lh) + (long(ec) - long(bc) + 1) + nw + nh + nd + ni + nl + nk + ne + np)
-        return Refuse("the file length does not match the table sizes");
-    if (long(lf) * 4 > size) return Refuse("the metric file is cut short");
+        return Refuse(kTfmLengthMismatch);
+    if (long(lf) * 4 > size) return Refuse(kTfmCutShort);
     Buf f;
-    if (!ReadAll(in, uint64_t(lf) * 4, f)) return Refuse("the metric file cannot be read");
+    if (!ReadAll(in, uint64_t(lf) * 4, f)) return Refuse(kTfmCannotRead);
 
     Tables t;
     t.bc = bc;
@@ -161,31 +162,31 @@ int VrDvi::ItrnFont::LoadTfm(const String8& path) {
 int VrDvi::ItrnFont::LoadOfm(const String8& path) {
     source = path;
     Tfmifstream in(path.c_str());
-    if (!in.is_open()) return Refuse("the metric file cannot be opened");
+    if (!in.is_open()) return Refuse(kTfmCannotOpen);
     uint32_t level = uint32_t(in.ReadUInt32());
-    if (!in.Good()) return Refuse("the metric file is too short");
+    if (!in.Good()) return Refuse(kTfmTooShort);
     if (level == 0) return LoadOfmLevel0(in);
     if (level == 1) return LoadOfmLevel1(in);
-    return Refuse("unknown OFM level");
+    return Refuse(kTfmUnknownOfmLevel);
 }
 
 int VrDvi::ItrnFont::LoadOfmLevel0(Tfmifstream& in) {
     long size = in.FileSize();
     Buf head;
-    if (!ReadAll(in, 14 * 4, head)) return Refuse("the metric file is too short");
+    if (!ReadAll(in, 14 * 4, head)) return Refuse(kTfmTooShort);
     uint64_t v[14];
     for (int k = 0; k < 14; ++k) v[k] = head.U32(4 * uint64_t(k));
     uint64_t lf = v[1], lh = v[2], bc = v[3], ec = v[4], nw = v[5], nh = v[6], nd = v[7], ni = v[8];
     uint64_t nl = v[9], nk = v[10], ne = v[11], np = v[12];
-    if (bc > ec + 1 || ec >= 65536) return Refuse("the character range is invalid");
-    if (nw >= 65536) return Refuse("the width table is too long");
+    if (bc > ec + 1 || ec >= 65536) return Refuse(kTfmCharRangeInvalid);
+    if (nw >= 65536) return Refuse(kTfmWidthTableTooLong);
     uint64_t nc = ec + 1 - bc;
     // 64-bit sums of 32-bit counts cannot wrap.
     if (lf != 14 + lh + 2 * nc + nw + nh + nd + ni + 2 * nl + nk + 2 * ne + np)
-        return Refuse("the file length does not match the table sizes");
-    if (size < 0 || lf * 4 > uint64_t(size)) return Refuse("the metric file is cut short");
+        return Refuse(kTfmLengthMismatch);
+    if (size < 0 || lf * 4 > uint64_t(size)) return Refuse(kTfmCutShort);
     Buf f;
-    if (!ReadAll(in, lf * 4, f)) return Refuse("the metric file cannot be read");
+    if (!ReadAll(in, lf * 4, f)) return Refuse(kTfmCannotRead);
 
     Tables t;
     t.bc = unsigned(bc);
@@ -207,21 +208,21 @@ int VrDvi::ItrnFont::LoadOfmLevel1(Tfmifstream& in) {
     // of the tables that follow the parameters.
     long size = in.FileSize();
     Buf head;
-    if (!ReadAll(in, 29 * 4, head)) return Refuse("the metric file is too short");
+    if (!ReadAll(in, 29 * 4, head)) return Refuse(kTfmTooShort);
     uint64_t v[29];
     for (int k = 0; k < 29; ++k) v[k] = head.U32(4 * uint64_t(k));
     uint64_t lf = v[1], lh = v[2], bc = v[3], ec = v[4], nw = v[5], nh = v[6], nd = v[7], ni = v[8];
     uint64_t nl = v[9], nk = v[10], ne = v[11], np = v[12], nco = v[14], ncw = v[15], npc = v[16];
-    if (bc > ec + 1 || ec >= 65536) return Refuse("the character range is invalid");
-    if (nw >= 65536) return Refuse("the width table is too long");
+    if (bc > ec + 1 || ec >= 65536) return Refuse(kTfmCharRangeInvalid);
+    if (nw >= 65536) return Refuse(kTfmWidthTableTooLong);
     // The tables of the remaining header counts follow the parameters and
     // are not read; the length word must cover everything before them.
     if (nco != 29 + lh || lf < nco + ncw + nw + nh + nd + ni + 2 * nl + nk + 2 * ne + np)
-        return Refuse("the file length does not match the table sizes");
-    if (size < 0 || lf * 4 > uint64_t(size)) return Refuse("the metric file is cut short");
-    if (npc >= 65536) return Refuse("the character table is invalid");
+        return Refuse(kTfmLengthMismatch);
+    if (size < 0 || lf * 4 > uint64_t(size)) return Refuse(kTfmCutShort);
+    if (npc >= 65536) return Refuse(kTfmCharTableInvalid);
     Buf f;
-    if (!ReadAll(in, lf * 4, f)) return Refuse("the metric file cannot be read");
+    if (!ReadAll(in, lf * 4, f)) return Refuse(kTfmCannotRead);
 
     Tables t;
     t.bc = unsigned(bc);
@@ -238,11 +239,11 @@ int VrDvi::ItrnFont::LoadOfmLevel1(Tfmifstream& in) {
         uint64_t b = 4 * p;
         Tables::Char ci = Tables::OfmChar(f, b);
         uint64_t repeat = f.U16(b + 8);
-        if (c + repeat >= nc) return Refuse("the character table runs past the last character");
+        if (c + repeat >= nc) return Refuse(kTfmCharTablePastLast);
         for (uint64_t k = 0; k <= repeat; ++k) t.chars[c + k] = ci;
         c += repeat + 1;
     }
-    if (p != end) return Refuse("the character table is invalid");
+    if (p != end) return Refuse(kTfmCharTableInvalid);
     t.ReadOfmRest(f, end, nw, nh, nd, ni, nl, nk, ne);
     return ReadTables(t);
 }
@@ -250,15 +251,15 @@ int VrDvi::ItrnFont::LoadOfmLevel1(Tfmifstream& in) {
 // Checks every index of the tables as TeX does when it loads a font, then
 // scales them into the font.
 int VrDvi::ItrnFont::ReadTables(Tables& t) {
-    if (t.header.size() < 2) return Refuse("the header is too short");
-    if (t.header[1] >= 0x80000000u) return Refuse("the design size is out of range");
+    if (t.header.size() < 2) return Refuse(kTfmHeaderTooShort);
+    if (t.header[1] >= 0x80000000u) return Refuse(kTfmDesignSizeOutOfRange);
     if (t.w.empty() || t.h.empty() || t.d.empty() || t.i.empty())
-        return Refuse("a metric table is empty");
+        return Refuse(kTfmTableEmpty);
     for (const auto* table : {&t.w, &t.h, &t.d, &t.i}) {
-        if ((*table)[0] != 0) return Refuse("a metric table does not begin with 0");
+        if ((*table)[0] != 0) return Refuse(kTfmTableNotFromZero);
         for (int32_t v : *table) {
             unsigned b0 = uint32_t(v) >> 24;
-            if (b0 != 0 && b0 != 255) return Refuse("a metric value is out of range");
+            if (b0 != 0 && b0 != 255) return Refuse(kTfmValueOutOfRange);
         }
     }
     uint64_t nc = t.chars.size();
@@ -266,25 +267,25 @@ int VrDvi::ItrnFont::ReadTables(Tables& t) {
     for (uint64_t k = 0; k < nc; ++k) {
         const Tables::Char& c = t.chars[k];
         if (c.width >= t.w.size() || c.height >= t.h.size() || c.depth >= t.d.size() || c.italic >= t.i.size())
-            return Refuse("a character's metric index is out of range");
-        if (c.tag == LigTag && c.rem >= t.nl) return Refuse("a character's lig/kern index is out of range");
-        if (c.tag == ListTag && !exists(c.rem)) return Refuse("a character's successor does not exist");
-        if (c.tag == ExtTag && c.rem >= t.ext.size()) return Refuse("a character's extensible index is out of range");
+            return Refuse(kTfmMetricIndexOutOfRange);
+        if (c.tag == LigTag && c.rem >= t.nl) return Refuse(kTfmLigKernIndexOutOfRange);
+        if (c.tag == ListTag && !exists(c.rem)) return Refuse(kTfmSuccessorMissing);
+        if (c.tag == ExtTag && c.rem >= t.ext.size()) return Refuse(kTfmExtensibleIndexOutOfRange);
     }
     for (size_t k = 0; k < t.ligKern.size(); ++k) {
         const Tables::LigKern& l = t.ligKern[k];
         if (l.skip > 128) {
-            if (256 * uint64_t(l.op) + l.rem >= t.nl) return Refuse("a lig/kern restart is out of range");
+            if (256 * uint64_t(l.op) + l.rem >= t.nl) return Refuse(kTfmLigKernRestartOutOfRange);
         } else {
             if (l.op >= 128 && 256 * uint64_t(l.op - 128) + l.rem >= t.nk)
-                return Refuse("a kern index is out of range");
-            if (l.skip < 128 && k + l.skip + 1 >= t.nl) return Refuse("a lig/kern skip is out of range");
+                return Refuse(kTfmKernIndexOutOfRange);
+            if (l.skip < 128 && k + l.skip + 1 >= t.nl) return Refuse(kTfmLigKernSkipOutOfRange);
         }
     }
     for (const auto& e : t.ext) {
         for (int k = 0; k < 3; ++k)
-            if (e[size_t(k)] && !exists(e[size_t(k)])) return Refuse("an extensible piece does not exist");
-        if (!exists(e[3])) return Refuse("an extensible piece does not exist");
+            if (e[size_t(k)] && !exists(e[size_t(k)])) return Refuse(kTfmExtensiblePieceMissing);
+        if (!exists(e[3])) return Refuse(kTfmExtensiblePieceMissing);
     }
 
     checksum = t.header[0];

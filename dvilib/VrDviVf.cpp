@@ -8,6 +8,7 @@
 
 #include "dvilib/DviOpcodes.h"
 #include "dvilib/VrDviFont.h"
+#include "dvilib/VrDviMessages.h"
 
 // Bounded big-endian reader over the bytes of a VF file.
 struct VrDvi::ItrnFont::Cursor {
@@ -85,24 +86,24 @@ int VrDvi::ItrnFont::LoadVfFile(const String8& path) {
     String8 metrics = source;
     source = path;
     Tfmifstream in(path.c_str());
-    if (!in.is_open()) return Refuse("the virtual font cannot be opened");
+    if (!in.is_open()) return Refuse(kVfCannotOpen);
     long size = in.FileSize();
-    if (size < 0 || size > kMaxVfFile) return Refuse("the virtual font is too large");
+    if (size < 0 || size > kMaxVfFile) return Refuse(kVfTooLarge);
     std::vector<unsigned char> bytes(size_t(size) + 1);
     in.read(reinterpret_cast<char*>(bytes.data()), size);
-    if (in.gcount() != size) return Refuse("the virtual font cannot be read");
+    if (in.gcount() != size) return Refuse(kVfCannotRead);
     Cursor cur{bytes.data(), uint64_t(size)};
 
-    if (cur.U(1) != dviop::Pre || cur.U(1) != kVfId) return Refuse("not a virtual font file");
+    if (cur.U(1) != dviop::Pre || cur.U(1) != kVfId) return Refuse(kVfNotVirtualFont);
     cur.Skip(cur.U(1));
     uint32_t cs = cur.U(4);
     cur.U(4);  // design size
-    if (cur.bad) return Refuse("the virtual font is cut short");
-    if (cs && checksum && cs != checksum) return Refuse("the virtual font's checksum differs from its metrics'");
+    if (cur.bad) return Refuse(kVfCutShort);
+    if (cs && checksum && cs != checksum) return Refuse(kVfChecksumDiffers);
 
     for (;;) {
         unsigned op = cur.U(1);
-        if (cur.bad) return Refuse("the virtual font is cut short");
+        if (cur.bad) return Refuse(kVfCutShort);
         if (op == dviop::Post) break;
         if (op >= dviop::FntDef1 && op <= dviop::FntDef4) {
             unsigned k = cur.U(int(op - dviop::FntDef1 + 1));
@@ -118,19 +119,19 @@ int VrDvi::ItrnFont::LoadVfFile(const String8& path) {
                 code = cur.U(4);
                 cur.U(4);
             }
-            if (cur.bad || length > cur.Left()) return Refuse("the virtual font is cut short");
+            if (cur.bad || length > cur.Left()) return Refuse(kVfCutShort);
             if (code >= bc && code <= ec) LoadVfCharPacket(scaledSize, cur.p + cur.at, code, length);
             cur.Skip(length);
         } else {
-            return Refuse("an undefined command in the virtual font");
+            return Refuse(kVfUndefinedCommand);
         }
-        if (cur.bad) return Refuse("the virtual font is cut short");
+        if (cur.bad) return Refuse(kVfCutShort);
     }
     source = metrics;
     for (size_t k = 0; k < charIndex.size(); ++k)
         if ((charIndex[k] != 0) != (packetOffset[k] >= 0)) {
             source = path;
-            return Refuse("the virtual font's characters differ from its metrics'");
+            return Refuse(kVfCharsDiffer);
         }
     return 1;
 }

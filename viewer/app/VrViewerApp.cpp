@@ -77,7 +77,10 @@ CVrViewerApp::CVrViewerApp() : CVrViewerAppBase(kAppProfile) {
     bool existed = false;
     m_sharedBlock = NamedBlock::Create(SharedBlock::kName, SharedBlock::kSize, &existed);
     // The message box needs the framework: it is shown when the start begins.
-    if (!m_sharedBlock) m_pendingMessage = "Can't Create Memorymapfile";
+    if (!m_sharedBlock) {
+        AfxRegisterViewerStrings();
+        m_pendingMessage = AfxLoadString(IDS_NO_SHARED_BLOCK);
+    }
 }
 
 CVrViewerApp::~CVrViewerApp() {

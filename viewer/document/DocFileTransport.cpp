@@ -14,6 +14,7 @@
 #include "viewer/document/DocFetch.h"
 #include "viewer/document/FetchedFile.h"
 #include "viewer/document/DocumentView.h"
+#include "viewer/res/DocStrings.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ int CVrViewerDoc::GetFileData() {
     m_total = int64_t(st.st_size);
     if (m_total == 0) {
         m_active = 0;
-        ShowBox("File error!!!!", nullptr, MB_SYSTEMMODAL);
+        ShowBox(AfxLoadString(IDS_FILE_ERROR), nullptr, MB_SYSTEMMODAL);
         return 0;
     }
     if (!MakeTempFile()) {

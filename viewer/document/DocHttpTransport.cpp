@@ -112,7 +112,9 @@ int CVrViewerDoc::GetHttpData() {
             AfxFormatString1(text, IDS_WEB_NO_ANSWER, address.c_str());
         else if (!m_hUrl) AfxFormatString1(text, IDS_WEB_NO_CONNECTION, address.c_str());
         else AfxFormatString2(text, IDS_WEB_ERROR_STATUS, std::to_string(status).c_str(), address.c_str());
-        PostView("SetStatusText File Not Found!!", [](CDocumentView* v) { v->SetStatusText("File Not Found!!"); });
+        PostView("SetStatusText File Not Found!!", [](CDocumentView* v) {
+            v->SetStatusText(AfxLoadString(IDS_STATUS_FILE_NOT_FOUND));
+        });
         PostView("InvalidateRect", [](CDocumentView* v) { v->InvalidateRect(nullptr, FALSE); });
         InternetConnectionClear(0);
         return FailRun(text, MB_ICONEXCLAMATION | MB_SYSTEMMODAL, docfetch::kCaption);

@@ -66,7 +66,7 @@ int CVrViewerDoc::WritePackedDocument(const String8& path, const String8& pictur
     m_saveError.clear();
     const std::string target = path.c_str();
     if (!m_dvi.IsOpened() || m_dvi.GetMode() != ModeComplete) {
-        m_saveError = "the document has not been read whole";
+        m_saveError = AfxLoadString(IDS_SAVE_NOT_READ_WHOLE).str();
         return 0;
     }
     const std::string dir = [&] {
@@ -166,7 +166,7 @@ void CVrViewerDoc::SaveDviAs() {
     // copy keeps the notes the document was opened with.
     const int notes = view ? 1 : 0;
     if (!WritePackedDocument(path.c_str(), (StemOf(path) + "-pic-").c_str(), copyPictures, notes)) {
-        CString text("Can not save at file.");
+        CString text = AfxLoadString(IDS_CANNOT_SAVE);
         if (!m_saveError.empty()) text += ("\n" + m_saveError).c_str();
         Ask(text, nullptr, MB_ICONERROR);
         return;

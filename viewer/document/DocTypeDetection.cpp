@@ -56,7 +56,8 @@ CVrViewerDoc::Detect CVrViewerDoc::DetectType(const unsigned char* chunk, int n,
         const auto packed = std::make_shared<PackedKind>(*this);
         m_kind = packed;
         m_psPageCount = 0;
-        PostView("SetStatusText Flushing...", [](CDocumentView* v) { v->SetStatusText("Flushing..."); });
+        PostView("SetStatusText Flushing...",
+                 [](CDocumentView* v) { v->SetStatusText(AfxLoadString(IDS_STATUS_FLUSHING)); });
         std::string name = http ? m_urlFileName : m_fileTitle;
         if (NameHas(name, {".ps", ".PS", ".Ps"})) {
             m_kind = std::make_shared<PostScriptKind>(*this, true, true);
@@ -75,12 +76,13 @@ CVrViewerDoc::Detect CVrViewerDoc::DetectType(const unsigned char* chunk, int n,
             int answer = Ask(AfxLoadString(IDS_ASK_DOWNLOAD), docfetch::kCaption,
                              MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL);
             if (answer == IDYES) {
-                PostView("SetStatusText Flushing...", [](CDocumentView* v) { v->SetStatusText("Flushing..."); });
+                PostView("SetStatusText Flushing...",
+                 [](CDocumentView* v) { v->SetStatusText(AfxLoadString(IDS_STATUS_FLUSHING)); });
                 const std::string target = AskDownloadPath();
                 if (!target.empty()) {
                     packed->SetDownloadTarget(target.c_str());
                     PostView("SetStatusText Downloading...",
-                             [](CDocumentView* v) { v->SetStatusText("Downloading..."); });
+                             [](CDocumentView* v) { v->SetStatusText(AfxLoadString(IDS_STATUS_DOWNLOADING)); });
                     return Detect::Ok;
                 }
             }

@@ -21,6 +21,8 @@
 #include "platform/sys/FileSearch.h"
 #include "platform/sys/TempFiles.h"
 #include "platform/sys/UserDirs.h"
+#include "platform/ui/StringTable.h"
+#include "viewer/res/DocStrings.h"
 
 namespace dvicopy {
 
@@ -33,6 +35,23 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string ErrnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+
+// A text of the string table in the interface's language, with its %d or %s.
+std::string Said(UINT id) { return AfxLoadString(id).str(); }
+std::string Said(UINT id, int number) {
+    CString text;
+    text.Format(AfxLoadString(id), number);
+    return text.str();
+}
+std::string Said(UINT id, const char* insert) {
+    CString text;
+    text.Format(AfxLoadString(id), insert);
+    return text.str();
+}
+// What failed, said so, and the system's reason (err is read before the text
+// is looked up).
+std::string ErrnoText(UINT what, int err) { return ErrnoText(Said(what), err); }
+std::string ErrnoText(UINT what, const std::string& insert, int err) { return ErrnoText(Said(what, insert.c_str()), err); }
 
 // Flushes a written file to the disk; false when that fails.
 bool SyncFile(const std::string& path, int& err) {
@@ -111,7 +130,7 @@ bool ReadSpecial(Source& src, std::string& text) {
 
 bool Special(Source& src, VrDviWriter& w, const Hooks& hooks, int page, std::string& error) {
     std::string text;
-    if (!ReadSpecial(src, text)) return error = "a special runs past the end of the file", false;
+    if (!ReadSpecial(src, text)) return error = Said(IDS_COPY_SPECIAL_PAST_END), false;
     if (!hooks.special || hooks.special(page, text)) WriteSpecial(w, text);
     return true;
 }
@@ -120,46 +139,46 @@ bool CopyDvi(const std::vector<unsigned char>& bytes, const std::vector<long>& p
              const std::string& comment, const Hooks& hooks, std::string& error) {
     Source src{bytes};
     if (!src.Has(15) || bytes[0] != dviop::Pre || bytes[1] != dviop::kDviId)
-        return error = "the file is not a DVI file of format 2", false;
+        return error = Said(IDS_COPY_NOT_DVI), false;
     src.pos = 2;
     const uint32_t num = src.Be(4), den = src.Be(4), mag = src.Be(4);
     const size_t k = bytes[14];
-    if (!src.Has(1 + k)) return error = "the preamble is cut short", false;
+    if (!src.Has(1 + k)) return error = Said(IDS_COPY_PREAMBLE_CUT), false;
     src.pos = 15 + k;
 
     VrDviWriter w;
     w.open(temp.c_str());
     if (!w.WritePreamble(den, num, mag, reinterpret_cast<const unsigned char*>(comment.c_str())))
-        return error = "the preamble comment is too long", false;
+        return error = Said(IDS_COPY_COMMENT_TOO_LONG), false;
 
     for (size_t page = 0; page < pageStarts.size(); ++page) {
         const int p = int(page);
         if (pageStarts[page] < 0 || size_t(pageStarts[page]) >= bytes.size())
-            return error = "page " + std::to_string(p + 1) + " lies outside the file", false;
+            return error = Said(IDS_COPY_PAGE_OUTSIDE, p + 1), false;
         src.pos = size_t(pageStarts[page]);
         // Between the pages: nops go, font definitions and specials stay.
         for (;;) {
-            if (!src.Has(1)) return error = "page " + std::to_string(p + 1) + " has no beginning", false;
+            if (!src.Has(1)) return error = Said(IDS_COPY_PAGE_NO_BEGINNING, p + 1), false;
             const uint8_t op = bytes[src.pos];
             if (op == dviop::Bop) break;
             if (op == dviop::Nop) {
                 ++src.pos;
             } else if (op >= dviop::FntDef1 && op <= dviop::FntDef4) {
-                if (!CopyFontDef(src, w)) return error = "a font definition is cut short", false;
+                if (!CopyFontDef(src, w)) return error = Said(IDS_COPY_FONT_DEF_CUT), false;
             } else if (op >= dviop::Xxx1 && op <= dviop::Xxx4) {
                 if (!Special(src, w, hooks, p, error)) return false;
             } else {
-                return error = "page " + std::to_string(p + 1) + " does not begin with bop", false;
+                return error = Said(IDS_COPY_PAGE_NO_BOP, p + 1), false;
             }
         }
-        if (!src.Has(45)) return error = "page " + std::to_string(p + 1) + " is cut short", false;
+        if (!src.Has(45)) return error = Said(IDS_COPY_PAGE_CUT, p + 1), false;
         ++src.pos;
         int counts[10];
         for (int& c : counts) c = int32_t(src.Be(4));
         src.pos += 4;  // the old back pointer
         w.WriteBop(counts);
         for (;;) {
-            if (!src.Has(1)) return error = "page " + std::to_string(p + 1) + " is cut short", false;
+            if (!src.Has(1)) return error = Said(IDS_COPY_PAGE_CUT, p + 1), false;
             const uint8_t op = bytes[src.pos];
             if (op == dviop::Eop) {
                 ++src.pos;
@@ -169,15 +188,14 @@ bool CopyDvi(const std::vector<unsigned char>& bytes, const std::vector<long>& p
                 break;
             }
             if (op == dviop::Bop || op >= dviop::Pre)
-                return error = "page " + std::to_string(p + 1) + " holds an instruction that does not belong there",
-                       false;
+                return error = Said(IDS_COPY_PAGE_STRAY, p + 1), false;
             if (op >= dviop::Xxx1 && op <= dviop::Xxx4) {
                 if (!Special(src, w, hooks, p, error)) return false;
             } else if (op >= dviop::FntDef1 && op <= dviop::FntDef4) {
-                if (!CopyFontDef(src, w)) return error = "a font definition is cut short", false;
+                if (!CopyFontDef(src, w)) return error = Said(IDS_COPY_FONT_DEF_CUT), false;
             } else {
                 const size_t n = 1 + size_t(dviop::ParamLength(op));
-                if (!src.Has(n)) return error = "page " + std::to_string(p + 1) + " is cut short", false;
+                if (!src.Has(n)) return error = Said(IDS_COPY_PAGE_CUT, p + 1), false;
                 for (size_t i = 0; i < n; ++i) w.WriteUInt8(bytes[src.pos + i]);
                 src.pos += n;
             }
@@ -185,37 +203,37 @@ bool CopyDvi(const std::vector<unsigned char>& bytes, const std::vector<long>& p
     }
     // The postamble, after the last page's eop.
     while (src.Has(1) && bytes[src.pos] == dviop::Nop) ++src.pos;
-    if (!src.Has(29) || bytes[src.pos] != dviop::Post) return error = "the postamble is missing", false;
+    if (!src.Has(29) || bytes[src.pos] != dviop::Post) return error = Said(IDS_COPY_NO_POSTAMBLE), false;
     src.pos += 1 + 16;  // p, num, den, mag
     const int l = int32_t(src.Be(4)), u = int32_t(src.Be(4));
     const int s = int(src.Be(2));
     src.pos += 2;  // the page count, which the writer counts itself
     w.WritePostamble(s, l, u);
     for (;;) {
-        if (!src.Has(1)) return error = "the postamble is cut short", false;
+        if (!src.Has(1)) return error = Said(IDS_COPY_POSTAMBLE_CUT), false;
         const uint8_t op = bytes[src.pos];
         if (op == dviop::PostPost) break;
         if (op == dviop::Nop) {
             ++src.pos;
         } else if (op >= dviop::FntDef1 && op <= dviop::FntDef4) {
-            if (!CopyFontDef(src, w)) return error = "a font definition is cut short", false;
+            if (!CopyFontDef(src, w)) return error = Said(IDS_COPY_FONT_DEF_CUT), false;
         } else {
-            return error = "the postamble holds an instruction that does not belong there", false;
+            return error = Said(IDS_COPY_POSTAMBLE_STRAY), false;
         }
     }
     w.WritePostPostamble();
     w.flush();
-    if (!w.WriteGood()) return error = ErrnoText("the file cannot be written", errno ? errno : EIO), false;
+    if (!w.WriteGood()) return error = ErrnoText(IDS_COPY_CANNOT_WRITE, errno ? errno : EIO), false;
     w.close();
-    if (w.fail()) return error = ErrnoText("the file cannot be written", errno ? errno : EIO), false;
+    if (w.fail()) return error = ErrnoText(IDS_COPY_CANNOT_WRITE, errno ? errno : EIO), false;
     return true;
 }
 
 bool Gzip(const std::string& from, const std::string& to, std::string& error) {
     std::ifstream in(from, std::ios::binary);
-    if (!in) return error = ErrnoText("the data cannot be read again", errno), false;
+    if (!in) return error = ErrnoText(IDS_COPY_CANNOT_REREAD, errno), false;
     gzFile out = gzopen(to.c_str(), "wb9");
-    if (!out) return error = ErrnoText("the compressed file cannot be opened", errno), false;
+    if (!out) return error = ErrnoText(IDS_COPY_GZIP_NOT_OPENED, errno), false;
     std::vector<char> buf(65536);
     bool ok = true;
     while (ok && in) {
@@ -226,7 +244,7 @@ bool Gzip(const std::string& from, const std::string& to, std::string& error) {
     if (in.bad()) ok = false;
     const int err = errno;
     if (gzclose(out) != Z_OK) ok = false;
-    if (!ok) error = ErrnoText("the compressed file cannot be written", err ? err : EIO);
+    if (!ok) error = ErrnoText(IDS_COPY_GZIP_NOT_WRITTEN, err ? err : EIO);
     return ok;
 }
 
@@ -385,7 +403,7 @@ bool WriteReplacing(const std::string& target,
     }
     const OwnTemp own(dir);
     const std::string& temp = own.Path();
-    if (temp.empty()) return error = ErrnoText("no temporary file can be made in " + dir, errno ? errno : EIO), false;
+    if (temp.empty()) return error = ErrnoText(IDS_COPY_NO_TEMP_IN, dir, errno ? errno : EIO), false;
     bool ok = false;
     try {
         ok = write(temp, error);
@@ -393,7 +411,7 @@ bool WriteReplacing(const std::string& target,
         error = e.what();
         ok = false;
     } catch (...) {
-        error = "the file cannot be written";
+        error = Said(IDS_COPY_CANNOT_WRITE);
         ok = false;
     }
     int err = 0;
@@ -410,9 +428,9 @@ bool WriteReplacing(const std::string& target,
         }
         ::chmod(temp.c_str(), mode);
     }
-    if (ok && !SyncFile(temp, err)) ok = false, error = ErrnoText("the file cannot be written", err);
+    if (ok && !SyncFile(temp, err)) ok = false, error = ErrnoText(IDS_COPY_CANNOT_WRITE, err);
     if (ok && std::rename(temp.c_str(), target.c_str()) != 0)
-        ok = false, error = ErrnoText("the file cannot take the name " + target, errno);
+        ok = false, error = ErrnoText(IDS_COPY_CANNOT_RENAME, target, errno);
     if (!ok) ::unlink(temp.c_str());
     return ok;
 }
@@ -422,9 +440,9 @@ bool Copy(const std::string& source, const std::vector<long>& pageStarts, const 
     std::vector<unsigned char> bytes;
     {
         std::ifstream in(source, std::ios::binary);
-        if (!in) return error = ErrnoText("the document's data cannot be read", errno), false;
+        if (!in) return error = ErrnoText(IDS_COPY_DATA_UNREADABLE, errno), false;
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) return error = "the document's data cannot be read", false;
+        if (in.bad()) return error = Said(IDS_COPY_DATA_UNREADABLE), false;
     }
     if (!IsCompressedName(target))
         return WriteReplacing(
@@ -433,7 +451,7 @@ bool Copy(const std::string& source, const std::vector<long>& pageStarts, const 
     // The DVI bytes first, then their gzip copy.
     const OwnTemp own(FolderOf(target));
     const std::string& plain = own.Path();
-    if (plain.empty()) return error = ErrnoText("no temporary file can be made", errno ? errno : EIO), false;
+    if (plain.empty()) return error = ErrnoText(IDS_COPY_NO_TEMP, errno ? errno : EIO), false;
     bool ok = false;
     try {
         ok = CopyDvi(bytes, pageStarts, plain, comment, hooks, error);
@@ -452,12 +470,12 @@ bool CopyUnpackedReplacing(const std::string& source, const std::string& target,
         target,
         [&](const std::string& temp, std::string& e) {
             gzFile in = gzopen(source.c_str(), "rb");
-            if (!in) return e = ErrnoText("the picture cannot be read", errno ? errno : EIO), false;
+            if (!in) return e = ErrnoText(IDS_COPY_PICTURE_UNREADABLE, errno ? errno : EIO), false;
             FILE* out = std::fopen(temp.c_str(), "wb");
             if (!out) {
                 const int err = errno;
                 gzclose(in);
-                return e = ErrnoText("the picture cannot be written", err), false;
+                return e = ErrnoText(IDS_COPY_PICTURE_NOT_WRITTEN, err), false;
             }
             std::vector<char> buf(65536);
             bool ok = true;
@@ -468,7 +486,7 @@ bool CopyUnpackedReplacing(const std::string& source, const std::string& target,
             if (n < 0) ok = false, err = EIO;
             if (std::fclose(out) != 0) ok = false, err = errno;
             gzclose(in);
-            if (!ok) e = ErrnoText("the picture cannot be copied", err ? err : EIO);
+            if (!ok) e = ErrnoText(IDS_COPY_PICTURE_NOT_COPIED, err ? err : EIO);
             return ok;
         },
         error);

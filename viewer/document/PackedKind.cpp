@@ -17,7 +17,7 @@ int PackedKind::EndOfData(bool http, bool) {
     if (!http || m_downloadTarget.IsNull()) return 1;
     CVrViewerDoc& d = m_doc;
     d.PostView("SetStatusText Download Completed!!",
-               [](CDocumentView* v) { v->SetStatusText("Download Completed!!"); });
+               [](CDocumentView* v) { v->SetStatusText(AfxLoadString(IDS_STATUS_DOWNLOAD_COMPLETED)); });
     d.PostView("SetDownloadPos 0", [](CDocumentView* v) { v->SetDownloadPos(0); });
     d.m_tempStream.flush();
     const int err = d.m_input.WriteArrivedCopy(m_downloadTarget);

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ui/StringTable.h"
+#include "viewer/res/DocStrings.h"
+
 namespace {
 
 constexpr int kInflateBufferSize = 4096;
@@ -25,6 +28,9 @@ int SkipAbsentField(int state, int flags) {
         if (o.state == state) return flags & o.flag ? -1 : o.next;
     return -1;
 }
+
+// Why unpacking failed, in the interface's language.
+String8 Text(UINT id) { return String8(AfxLoadString(id).c_str()); }
 
 } // namespace
 
@@ -115,7 +121,7 @@ int ProgressiveInput::InitInflate() {
         std::free(m_inflateBuffer);
         m_inflateBuffer = nullptr;
         m_inflateState = kInflateNone;
-        m_inflateError = "Cannot unpack the compressed data.";
+        m_inflateError = Text(IDS_GZIP_CANNOT_UNPACK);
         return 0;
     }
     m_inflateResult = 1;
@@ -151,8 +157,8 @@ void ProgressiveInput::TakeTrailer(const unsigned char* p, size_t n) {
     m_trailerLength += int(take);
 }
 
-int ProgressiveInput::InflateFailed(const char* why, std::ostream& out) {
-    m_inflateError = why;
+int ProgressiveInput::InflateFailed(UINT why, std::ostream& out) {
+    m_inflateError = Text(why);
     out.flush();
     EndInflate();
     return 0;
@@ -162,7 +168,7 @@ int ProgressiveInput::StoreCompressedChunk(const unsigned char* chunk, int n, st
     if (n < 1) return 1;
     if (m_gzHeader.endFlag) {
         // Not gzip data after all: stored as it came.
-        if (!WriteOut(out, chunk, size_t(n)) || !out.flush()) return InflateFailed("Cannot write the document.", out);
+        if (!WriteOut(out, chunk, size_t(n)) || !out.flush()) return InflateFailed(IDS_GZIP_CANNOT_WRITE, out);
         return 1;
     }
     if (m_streamEnded) {
@@ -170,7 +176,7 @@ int ProgressiveInput::StoreCompressedChunk(const unsigned char* chunk, int n, st
         return 1;
     }
     if (m_inflateState != kInflateOpen) {
-        if (m_inflateError.IsNull()) m_inflateError = "Cannot unpack the compressed data.";
+        if (m_inflateError.IsNull()) m_inflateError = Text(IDS_GZIP_CANNOT_UNPACK);
         return 0;
     }
     const unsigned char* p = ParseGzipHeader(chunk, n);
@@ -180,7 +186,7 @@ int ProgressiveInput::StoreCompressedChunk(const unsigned char* chunk, int n, st
         static const unsigned char first = 31;
         bool ok = p != chunk || m_gzHeader.state != 1 || WriteOut(out, &first, 1);
         if (!ok || !WriteOut(out, chunk, size_t(n)) || !out.flush())
-            return InflateFailed("Cannot write the document.", out);
+            return InflateFailed(IDS_GZIP_CANNOT_WRITE, out);
         return 1;
     }
     const size_t remaining = size_t(chunk + n - p);
@@ -188,7 +194,7 @@ int ProgressiveInput::StoreCompressedChunk(const unsigned char* chunk, int n, st
     m_zstream.next_in = const_cast<Bytef*>(p);
     m_zstream.avail_in = uInt(remaining);
     for (;;) {
-        if (!InflateAndWrite(out)) return InflateFailed("Cannot write the document.", out);
+        if (!InflateAndWrite(out)) return InflateFailed(IDS_GZIP_CANNOT_WRITE, out);
         const int r = m_inflateResult;
         if (r == Z_STREAM_END) {
             m_streamEnded = 1;
@@ -196,11 +202,11 @@ int ProgressiveInput::StoreCompressedChunk(const unsigned char* chunk, int n, st
             break;
         }
         if (r == Z_BUF_ERROR) break;  // nothing more until the next chunk
-        if (r != Z_OK) return InflateFailed("The compressed data is damaged.", out);
+        if (r != Z_OK) return InflateFailed(IDS_GZIP_DAMAGED, out);
         // A full output buffer may hide more output: go on until it is not full.
         if (m_zstream.avail_in == 0 && m_zstream.avail_out != 0) break;
     }
-    if (!out.flush()) return InflateFailed("Cannot write the document.", out);
+    if (!out.flush()) return InflateFailed(IDS_GZIP_CANNOT_WRITE, out);
     return 1;
 }
 
@@ -222,24 +228,24 @@ int ProgressiveInput::FinishInflate(std::ostream& out) {
         m_zstream.next_in = Z_NULL;
         m_zstream.avail_in = 0;
         for (;;) {
-            if (!InflateAndWrite(out)) return InflateFailed("Cannot write the document.", out);
+            if (!InflateAndWrite(out)) return InflateFailed(IDS_GZIP_CANNOT_WRITE, out);
             const int r = m_inflateResult;
             if (r == Z_STREAM_END) m_streamEnded = 1;
             if (r != Z_OK) break;
         }
     }
-    const char* damage = nullptr;
+    UINT damage = 0;
     if (!m_streamEnded || m_trailerLength < 8) {
-        damage = "The compressed data ends early.";
+        damage = IDS_GZIP_ENDS_EARLY;
     } else {
         auto le32 = [&](int at) {
             return uint32_t(m_trailer[at]) | uint32_t(m_trailer[at + 1]) << 8 | uint32_t(m_trailer[at + 2]) << 16 |
                    uint32_t(m_trailer[at + 3]) << 24;
         };
         if (le32(0) != uint32_t(m_crc) || le32(4) != uint32_t(m_unpackedSize & 0xFFFFFFFFu))
-            damage = "The compressed data is damaged.";
+            damage = IDS_GZIP_DAMAGED;
     }
-    if (!out.flush()) damage = "Cannot write the document.";
+    if (!out.flush()) damage = IDS_GZIP_CANNOT_WRITE;
     if (damage) return InflateFailed(damage, out);
     EndInflate();
     return 1;

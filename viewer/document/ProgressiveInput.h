@@ -29,6 +29,7 @@
 #include <zlib.h>
 
 #include "base/String8.h"
+#include "platform/core/WinTypes.h"
 
 class BinFileStream;
 class VrDvi;
@@ -88,7 +89,7 @@ public:
     void SetStoreLimit(uint64_t bytes) { m_storeLimit = bytes; }
     bool StoreLimitPassed() const { return m_storeLimitPassed != 0; }
 
-    // Why unpacking failed; null when it did not.
+    // Why unpacking failed, in the interface's language; null when it did not.
     const String8& GetInflateError() const { return m_inflateError; }
     int GetInflateState() const { return m_inflateState; }
 
@@ -189,7 +190,7 @@ private:
     void TiffPageComplete(BinFileStream& stream);
     void TiffWait(uint64_t needed, TiffScanState next);
     void TiffMalformed() { m_tiffState = TiffScanState::Malformed; }
-    int InflateFailed(const char* why, std::ostream& out);
+    int InflateFailed(UINT why, std::ostream& out);
     // One inflate call into the inflate buffer (its result in
     // m_inflateResult), what it produced written to out; false when that
     // write failed.

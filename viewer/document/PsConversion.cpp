@@ -214,11 +214,11 @@ PsJobResult ConvertPostScriptToPdf(const char* psFile, const char* pdfFile, cons
         if (error) *error = why;
         return PsJobResult::Failed;
     };
-    if (!std::ifstream(psFile ? psFile : "", std::ios::binary)) return fail("The PostScript file cannot be read.");
+    if (!std::ifstream(psFile ? psFile : "", std::ios::binary)) return fail(AfxLoadString(IDS_PS_FILE_UNREADABLE).str());
     if (stop && stop->load()) return PsJobResult::Stopped;
     GSJobFolder ownFolder;
     const GSJobFolder& folder = pageFolder ? *pageFolder : ownFolder;
-    if (folder.Path().empty()) return fail("No temporary folder could be made for the converted pages.");
+    if (folder.Path().empty()) return fail(AfxLoadString(IDS_PS_NO_TEMP_FOLDER).str());
     // The converter writes each page to a file of its own: "%d" in the name
     // numbers them from 1 ("%%" is a percent sign of the folder's name).
     std::string pattern;
@@ -235,17 +235,18 @@ PsJobResult ConvertPostScriptToPdf(const char* psFile, const char* pdfFile, cons
     const bool ranToItsEnd = !out.m_cut && r.end == GSChildJob::End::Done;
     out.Scan(ranToItsEnd);
     const int pages = int(out.m_files.size());
-    const std::string page = std::to_string(pages + 1);
     std::string why;
     if (out.m_cut) {
         CString text;
         text.Format(AfxLoadString(IDS_PS_CONVERSION_PAGE_CUT), pages + 1, (pageTimeLimitMs + 999) / 1000);
         why = text.c_str();
     } else if (r.end != GSChildJob::End::Done) {
-        why = "Ghostscript could not convert page " + page + " of the PostScript document.\n" + Messages(out, r);
-        if (pages == 0) why = "Ghostscript could not convert the PostScript document.\n" + Messages(out, r);
+        CString text;
+        if (pages == 0) text = AfxLoadString(IDS_PS_NOT_CONVERTED);
+        else text.Format(AfxLoadString(IDS_PS_PAGE_NOT_CONVERTED), pages + 1);
+        why = text.str() + "\n" + Messages(out, r);
     } else if (pages == 0) {
-        return fail("The PostScript document has no pages.\n" + Messages(out, r));
+        return fail(AfxLoadString(IDS_PS_NO_PAGES).str() + "\n" + Messages(out, r));
     }
     if (pages == 0) return fail(why);
     // Links and destinations between pages (pdfmark) are lost when the pages
@@ -264,8 +265,7 @@ PsJobResult ConvertPostScriptToPdf(const char* psFile, const char* pdfFile, cons
     std::string messages;
     const bool joined = JoinPages(out.m_files, pdfFile, stop, &messages);
     if (out.Stopped()) return PsJobResult::Stopped;
-    if (!joined)
-        return fail("Ghostscript could not join the converted pages into one document.\n" + messages);
+    if (!joined) return fail(AfxLoadString(IDS_PS_PAGES_NOT_JOINED).str() + "\n" + messages);
     if (why.empty()) return PsJobResult::Done;
     if (error) *error = why;
     return PsJobResult::Cut;

@@ -4,6 +4,7 @@
 #include "viewer/document/DocumentView.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/res/DocStrings.h"
+#include "platform/ui/StringTable.h"
 
 int TiffKind::Code() const {
     return kDocTiff;
@@ -35,7 +36,7 @@ int TiffKind::EndOfData(bool http, bool viewed) {
         // The file ended before its first page was whole: the run fails
         // and the view says so instead of waiting.
         if (http) m_doc.InternetConnectionClear(1);
-        return m_doc.FailRun(http ? "Data Error!" : "Data Error!!!");
+        return m_doc.FailRun(AfxLoadString(http ? IDS_DATA_ERROR_WEB : IDS_DATA_ERROR_FILE));
     }
     return 1;
 }

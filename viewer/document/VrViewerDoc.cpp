@@ -24,6 +24,8 @@
 #include "viewer/document/FetchedFile.h"
 #include "viewer/document/VrViewerAppBase.h"
 #include "viewer/document/DocumentView.h"
+#include "viewer/res/DocStrings.h"
+#include "viewer/res/ViewStrings.h"
 
 namespace {
 
@@ -175,7 +177,7 @@ void CVrViewerDoc::FinishRun(int result) {
     std::string text;
     {
         MutexLock lock(m_nameLock);
-        text = m_endText.empty() ? std::string("File Not Found!!") : m_endText;
+        text = m_endText.empty() ? AfxLoadString(IDS_STATUS_FILE_NOT_FOUND).str() : m_endText;
     }
     if (text.find(m_displayName) == std::string::npos) text = m_displayName + ": " + text;
     // The status is one line: the lines of a message join with blanks.
@@ -409,7 +411,7 @@ BOOL CVrViewerDoc::SaveModified() {
         return FALSE;
     }
     if (!RewriteDviWithNotes(m_address)) {
-        Ask("Can not save at file.", nullptr, MB_ICONERROR);
+        Ask(AfxLoadString(IDS_CANNOT_SAVE), nullptr, MB_ICONERROR);
         return FALSE;
     }
     return TRUE;
@@ -483,7 +485,8 @@ bool CVrViewerDoc::ReaderCall(const std::function<void()>& fn) {
         AppendErrorText(" ");
         AppendErrorText(e.Path());
     } catch (const std::bad_alloc&) {
-        AppendErrorText("\nMemory of system is lacking.");
+        AppendErrorText("\n");
+        AppendErrorText(AfxLoadString(IDS_VIEW_MEMORY_LACKING));
     } catch (const uError&) {
         AppendErrorText("\n");
         AppendErrorText(AfxLoadString(IDS_FILE_UNKNOWN_ERROR));
@@ -552,7 +555,7 @@ void CVrViewerDoc::TellSideFileLimit() {
 }
 
 int CVrViewerDoc::FailWrite() {
-    FailRun("File error!!!!");
+    FailRun(AfxLoadString(IDS_FILE_ERROR));
     // The reader and the view read pages from the file by name: they let go
     // of it, on the UI thread, before it goes.
     if (!HasView()) {
@@ -605,9 +608,11 @@ int CVrViewerDoc::EndOfData(bool http) {
     if (!m_tempStream) return FailWrite();
     if (m_received.load() == 0) {
         AppendErrorText(AfxLoadString(IDS_NO_DOCUMENT));
-        SetEndText("File Not Found!!");
+        SetEndText(AfxLoadString(IDS_STATUS_FILE_NOT_FOUND));
         m_active = 0;
-        PostView("SetStatusText File Not Found!!", [](CDocumentView* v) { v->SetStatusText("File Not Found!!"); });
+        PostView("SetStatusText File Not Found!!", [](CDocumentView* v) {
+            v->SetStatusText(AfxLoadString(IDS_STATUS_FILE_NOT_FOUND));
+        });
         PostView("InvalidateRect", [](CDocumentView* v) { v->InvalidateRect(nullptr, FALSE); });
         CloseTempStream();
         return 0;
@@ -618,7 +623,7 @@ int CVrViewerDoc::EndOfData(bool http) {
     const bool viewed = HasView();
     if (!viewed) {
         m_active = 0;
-        ShowBox(http ? "Data Error!" : "Data Error!!!", nullptr, MB_SYSTEMMODAL);
+        ShowBox(AfxLoadString(http ? IDS_DATA_ERROR_WEB : IDS_DATA_ERROR_FILE), nullptr, MB_SYSTEMMODAL);
     }
     const int ended = kind->EndOfData(http, viewed);
     if (ended < 0) return StopPath();

@@ -52,11 +52,12 @@ void CVrViewerDoc::ReportPostScriptFailure(const std::string& text) {
     AppendErrorText("\n");
     AppendErrorText(text.c_str());
     m_active = 0;
-    PostView("SetStatusText Document Error!!", [](CDocumentView* v) { v->SetStatusText("Document Error!!"); });
+    const CString shortText = AfxLoadString(IDS_STATUS_DOCUMENT_ERROR);
+    PostView("SetStatusText Document Error!!", [shortText](CDocumentView* v) { v->SetStatusText(shortText); });
     PostView("InvalidateRect", [](CDocumentView* v) { v->InvalidateRect(nullptr, FALSE); });
     ShowBox(CString(text.c_str()), "Veloran Viewer", MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
     // The status keeps the short text; the box and the error log have the details.
-    SetEndText("Document Error!!");
+    SetEndText(shortText);
 }
 
 int CVrViewerDoc::RunPostScriptJobs(PostScriptKind& kind) {
@@ -74,7 +75,7 @@ int CVrViewerDoc::RunPostScriptJobs(PostScriptKind& kind) {
     // A conversion that ended at a page: said once the pages before it are shown.
     std::string cut;
     if (kind.IsPostScript()) {
-        status("PostScript Converting...");
+        status(AfxLoadString(IDS_STATUS_PS_CONVERTING));
         sys::TempFile pdf = sys::CreateTempFile(sys::GetTempPath(), "htp");
         if (pdf.path.empty()) {
             ReportPostScriptFailure(AfxLoadString(IDS_PS_NO_TEMP_FILE).str());
@@ -135,7 +136,7 @@ int CVrViewerDoc::RunPostScriptJobs(PostScriptKind& kind) {
     }
     if (m_stopRequested.load()) return -1;
 
-    status("Waiting...");
+    status(AfxLoadString(IDS_STATUS_WAITING));
     const String8 file = GetTempFileName();
     auto links = std::make_shared<std::vector<LinkRecord>>();
     std::vector<PdfObjectRecord> objects;
@@ -146,9 +147,9 @@ int CVrViewerDoc::RunPostScriptJobs(PostScriptKind& kind) {
     if (m_stopRequested.load()) return -1;
     if (treeDepth > kPdfPageTreeDepthLimit) {
         // Ghostscript would exhaust the stack walking it and end the program.
-        ReportPostScriptFailure("The PDF document cannot be shown: its page tree is nested " +
-                                std::to_string(treeDepth) + " levels deep (at most " +
-                                std::to_string(kPdfPageTreeDepthLimit) + " are read).");
+        CString text;
+        text.Format(AfxLoadString(IDS_PDF_TREE_TOO_DEEP), treeDepth, kPdfPageTreeDepthLimit);
+        ReportPostScriptFailure(text.str());
         return 0;
     }
     {

@@ -10,6 +10,7 @@ void AddAppStrings() {
         {IDR_MAINFRAME, "Veloran Viewer"},
         {IDS_DEFAULT_FACE, "Tahoma"},
         {IDP_OLE_INIT_FAILED, "OLE Initial Failed. Checked your OLE Lib. Version."},
+        {IDS_NO_SHARED_BLOCK, "Can't Create Memorymapfile"},
         // Status panes: their texts' prototypes set the widths.
         {ID_INDICATOR_POSITION, "(100.0mm,100.0mm)"},
         {ID_INDICATOR_PAGE, "0000 [0000] Page (Total 0000 Page)"},
@@ -36,6 +37,7 @@ void AddAppStrings() {
     };
     static const StringTableEntry korean[] = {
         {IDS_DEFAULT_FACE, "굴림"},
+        {IDS_NO_SHARED_BLOCK, "공유 메모리(Memorymapfile)를 만들 수 없습니다"},
         {IDS_TAB_CONTENTS, "목차"},
         {IDS_TAB_THUMBNAILS, "미리 보기"},
         {IDS_PREFERENCES, "환경 설정"},

@@ -9,6 +9,7 @@ constexpr UINT IDR_MAINFRAME = 128;           // main frame title, menu, acceler
 constexpr UINT IDR_VRVIEWTYPE_SRVR_IP = 130;  // in-place frame menu and accelerators
 constexpr UINT IDS_DEFAULT_FACE = 1209;       // default face of the shared block
 constexpr UINT IDP_OLE_INIT_FAILED = 61891;
+constexpr UINT IDS_NO_SHARED_BLOCK = 47384;  // the shared block cannot be made
 // Preferences: the sheet's title, the big-paper note and the field checks.
 constexpr UINT IDS_PREFERENCES = 59500;
 constexpr UINT IDS_PREF_BIG_PAPER = 45000;

@@ -21,6 +21,14 @@ constexpr UINT IDS_VIEW_LINK_MISSING_CAPTION = 45271;
 constexpr UINT IDS_VIEW_THUMBNAIL_MEMORY = 45272;
 constexpr UINT IDS_VIEW_UNDEFINED_FORMAT = 45273;
 constexpr UINT IDS_VIEW_FORMAT_NOT_SHOWN = 45274;
+constexpr UINT IDS_VIEW_RETRIEVING = 45275;
+constexpr UINT IDS_VIEW_WAITING_FOR_PAGE = 45276;
+constexpr UINT IDS_VIEW_PRINT_INCOMPLETE = 45277;
+constexpr UINT IDS_VIEW_PRINT_NOT_ARRIVED = 45278;
+constexpr UINT IDS_VIEW_TIFF_TOO_LARGE = 45279;
+constexpr UINT IDS_VIEW_TIFF_NOT_DECODED = 45280;
+constexpr UINT IDS_VIEW_CONTENTS_NO_CONNECTION = 45281;
+constexpr UINT IDS_VIEW_PAGE_DONE = 45282;
 // The localised names of the CJK faces of the Windows-font mode, in the
 // order Batang, Dotum, Gulim, Gungsuh, MS Gothic, MS PGothic, MS Mincho,
 // MS PMincho.

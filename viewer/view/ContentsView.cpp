@@ -18,11 +18,19 @@
 #include "platform/ui/WinApp.h"
 #include "viewer/document/VrViewerAppBase.h"
 #include "viewer/document/VrViewerDoc.h"
+#include "platform/ui/StringTable.h"
 #include "viewer/res/ViewStrings.h"
 #include "viewer/view/VrViewerView.h"
 #include "viewer/res/ViewerStrings.h"
 
 namespace {
+
+// The box of a contents address that cannot be reached.
+CString NoConnectionText(int code) {
+    CString text;
+    text.Format(AfxLoadString(IDS_VIEW_CONTENTS_NO_CONNECTION), code);
+    return text;
+}
 
 // The face of the header: Batang, by its Korean name.
 const char kHeaderFace[] = "바탕";
@@ -243,7 +251,7 @@ void CContentsView::ReadTocFile(CVrViewerView* view) {
 std::string CContentsView::GetWebTocFile(const std::string& address, bool reportUnreachable) {
     HINTERNET net = InternetOpenA("Veloran Viewer Internet Toc Agent", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     if (!net) {
-        AfxMessageBox("Internet connection fail -1");
+        AfxMessageBox(NoConnectionText(-1));
         return std::string();
     }
     std::vector<std::string> candidates{address};
@@ -259,7 +267,7 @@ std::string CContentsView::GetWebTocFile(const std::string& address, bool report
         HINTERNET url = InternetOpenUrlA(net, candidate.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0);
         if (!url) {
             InternetCloseHandle(net);
-            if (reportUnreachable) AfxMessageBox("Internet connection fail -2");
+            if (reportUnreachable) AfxMessageBox(NoConnectionText(-2));
             return std::string();
         }
         std::string body;

@@ -33,9 +33,6 @@ namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kLinkColour = 0xFF0000;
-constexpr const char kNotComplete[] =
-    "This document is not yet retrived completely.\nIf you print this document now, parts of the document may "
-    "not be printed.\n\nDo you want to print now?";
 constexpr const char kUndefinedFormat[] = "\n문서에 정의되지 않은 형식이 포함되었습니다.";
 
 }  // namespace
@@ -761,7 +758,7 @@ void DviPages::PrintDviDocument() {
     if (!reader || !reader->IsOpened()) return;
     CVrViewerDoc* doc = v.GetDocument();
     if (reader->GetMode() == ModeScanning || reader->GetNPage() == 0 || !doc->AreFetchedFilesComplete()) {
-        if (AfxShowMessageBox(&v, kNotComplete, AfxLoadString(IDS_VIEW_APP_TITLE).c_str(),
+        if (AfxShowMessageBox(&v, AfxLoadString(IDS_VIEW_PRINT_INCOMPLETE), AfxLoadString(IDS_VIEW_APP_TITLE).c_str(),
                               MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
     }

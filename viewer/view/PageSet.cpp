@@ -23,11 +23,6 @@
 
 using namespace viewgeo;
 
-namespace {
-constexpr const char kNotArrived[] =
-    "This document has not arrived completely yet. It can be printed once it is shown.";
-}  // namespace
-
 std::unique_ptr<PageSet> MakePageSet(int kind, CVrViewerView& view) {
     switch (kind) {
     case kDocDvi:
@@ -138,6 +133,6 @@ std::vector<std::pair<int, int>> PageSet::ThumbnailSizes(int count) {
 // --------------------------------------------------------- packed documents
 
 void PackedPages::Print() {
-    AfxShowMessageBox(&m_view, kNotArrived, AfxLoadString(IDS_VIEW_APP_TITLE).c_str(),
+    AfxShowMessageBox(&m_view, AfxLoadString(IDS_VIEW_PRINT_NOT_ARRIVED), AfxLoadString(IDS_VIEW_APP_TITLE).c_str(),
                       MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
 }

@@ -21,6 +21,7 @@
 #include "viewer/document/VrViewerAppBase.h"
 #include "viewer/document/VrViewerDoc.h"
 #include "viewer/res/DocStrings.h"
+#include "viewer/res/ViewDialogStrings.h"
 #include "viewer/res/ViewStrings.h"
 #include "viewer/view/StatusChange.h"
 #include "viewer/view/ViewGeometry.h"
@@ -77,7 +78,7 @@ void PrintPostScriptDocument(CVrViewerView& v) {
     GSJobFolder scratch;
     options.environment = scratch.Environment();
     if (dc->StartDoc("Pdf print") <= 0) {
-        AfxShowMessageBox(&v, "Cannot continue print process.", AfxLoadString(IDS_VIEW_APP_TITLE).c_str(),
+        AfxShowMessageBox(&v, AfxLoadString(IDS_PRINTING_ERROR), AfxLoadString(IDS_VIEW_APP_TITLE).c_str(),
                           MB_ICONHAND | MB_SYSTEMMODAL);
         return;
     }
@@ -90,7 +91,7 @@ void PrintPostScriptDocument(CVrViewerView& v) {
         if (!gs.Start(options, &why)) {
             dc->AbortDoc();
             if (frame) frame->End();
-            AfxShowMessageBox(&v, CString("Cannot continue print process.\n") + why.c_str(),
+            AfxShowMessageBox(&v, AfxLoadString(IDS_PRINTING_ERROR) + "\n" + why.c_str(),
                               AfxLoadString(IDS_VIEW_APP_TITLE).c_str(), MB_ICONHAND | MB_SYSTEMMODAL);
             return;
         }
@@ -261,7 +262,7 @@ bool PsPages::Repaints(const StatusChange& c) const {
 }
 
 CString PsPages::NoImageText() const {
-    if (m_busy) return m_renderState == -1 ? "Waiting..." : "Done";
+    if (m_busy) return AfxLoadString(m_renderState == -1 ? IDS_STATUS_WAITING : IDS_VIEW_PAGE_DONE);
     const auto failed = m_pageFailures.find(m_view.m_status.page);
     if (failed != m_pageFailures.end()) return CString(failed->second.c_str());
     return AfxLoadString(IDS_VIEW_FORMAT_NOT_SHOWN);

@@ -9,6 +9,10 @@
 #include <new>
 #include <string>
 
+#include "platform/core/CString.h"
+#include "platform/ui/StringTable.h"
+#include "viewer/res/ViewStrings.h"
+
 namespace {
 
 using Block = std::unique_ptr<uint8_t[]>;
@@ -300,11 +304,11 @@ std::string TiffPageFailure(TIFF* tif, int page, int dispMag) {
         TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
         TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     }
-    const std::string which = "The image of page " + std::to_string(page + 1);
-    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
-    if (width > kTiffMaxSide || height > kTiffMaxSide || (tif && Plan(tif, dispMag).bytes > kTiffMaxBlockBytes))
-        return which + " is too large to show (" + size + ").";
-    return which + " (" + size + ") cannot be decoded.";
+    const bool tooLarge =
+        width > kTiffMaxSide || height > kTiffMaxSide || (tif && Plan(tif, dispMag).bytes > kTiffMaxBlockBytes);
+    CString text;
+    text.Format(AfxLoadString(tooLarge ? IDS_VIEW_TIFF_TOO_LARGE : IDS_VIEW_TIFF_NOT_DECODED), page + 1, width, height);
+    return text.str();
 }
 
 // The bands of a TIFF page on the sheet, centred at the file's resolution.

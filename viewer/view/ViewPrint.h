@@ -14,6 +14,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PrintDialog.h"
 #include "platform/ui/StringTable.h"
+#include "viewer/res/ViewDialogStrings.h"
 #include "viewer/res/ViewStrings.h"
 #include "viewer/view/PrintProgressDlg.h"
 
@@ -86,7 +87,7 @@ public:
     }
     void Fail() {
         End();
-        AfxShowMessageBox(nullptr, m_errorText.IsEmpty() ? CString("Cannot continue print process.") : m_errorText,
+        AfxShowMessageBox(nullptr, m_errorText.IsEmpty() ? AfxLoadString(IDS_PRINTING_ERROR) : m_errorText,
                           AfxLoadString(IDS_VIEW_APP_TITLE).c_str(), MB_ICONHAND | MB_SYSTEMMODAL);
     }
     void End() {

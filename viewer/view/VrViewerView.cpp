@@ -50,6 +50,7 @@ CVrViewerView::CVrViewerView() {
     // Every paint is whole (page, frame, message): no back buffer needed.
     SetPaintInPlace(true);
     AfxRegisterViewerStrings();
+    m_statusText = AfxLoadString(IDS_VIEW_RETRIEVING);
     ListenToStatus();
     MapViewCommands();
     m_pMsgReceiver = std::make_unique<CMsgReceiverWnd>(this);
@@ -178,7 +179,7 @@ void CVrViewerView::WriteWaiting(CDC& dc) {
     CFont* old = dc.SelectObject(&font);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(0);
-    dc.TextOut(10, m_status.topOffset + 10, "Waiting for the desired page...");
+    dc.TextOut(10, m_status.topOffset + 10, AfxLoadString(IDS_VIEW_WAITING_FOR_PAGE));
     dc.SelectObject(old);
 }
 
@@ -436,7 +437,7 @@ int CVrViewerView::SetRetrievingStatus() {
     none.noPage = true;
     SetStatus(none);
     if (!m_frameMessage.IsEmpty()) SetFrameMessage(CString());
-    SetStatusText("Retrieving...");
+    SetStatusText(AfxLoadString(IDS_VIEW_RETRIEVING));
     return 1;
 }
 

@@ -130,13 +130,13 @@ protected:
     static CVrViewerView* ViewOf(CVrViewerDoc* doc) {
         return doc && !doc->GetViews().empty() ? dynamic_cast<CVrViewerView*>(doc->GetViews().front()) : nullptr;
     }
-    // Until the load has ended and the first page is drawn.
+    // Until the load has ended, what its worker posted has reached the view
+    // (the last page count among it) and the first page is drawn.
     static bool Settled(CVrViewerDoc* doc) {
         CVrViewerView* view = ViewOf(doc);
-        return view && PumpUntil([&] {
+        return view && PumpUntil([&] { return doc->WaitWorker(0); }) && PumpUntilQueuedRan() && PumpUntil([&] {
                    const int* f = view->GetPagePartFlags();
-                   return doc->WaitWorker(0) && view->IsInitialViewEstablished() &&
-                          std::all_of(f, f + 6, [](int v) { return v == 1; });
+                   return view->IsInitialViewEstablished() && std::all_of(f, f + 6, [](int v) { return v == 1; });
                });
     }
     // Ink pixels of the page bitmap, and those that differ from other's.

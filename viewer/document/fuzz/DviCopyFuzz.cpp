@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "viewer/document/DviRewriter.h"
+#include "viewer/res/ViewerStrings.h"
 
 namespace fs = std::filesystem;
 
@@ -32,6 +33,7 @@ struct RunFolder {
         dir = t;
         // The copier's records of its temporary files stay in the run too.
         setenv("VELORAN_CONFIG_HOME", (dir / "config").c_str(), 1);
+        AfxRegisterViewerStrings();  // the copier's reasons
     }
     ~RunFolder() {
         std::error_code ec;

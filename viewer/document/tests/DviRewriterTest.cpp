@@ -21,6 +21,7 @@
 #include "testsupport/TestEnvironment.h"
 #include "testsupport/TestTools.h"
 #include "viewer/document/DviRewriter.h"
+#include "viewer/res/ViewerStrings.h"
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
@@ -40,6 +41,7 @@ protected:
     static void SetUpTestSuite() {
         setenv("TZ", "UTC", 1);
         tzset();
+        AfxRegisterViewerStrings();  // the copier's reasons
         dir_ = new testsupport::TestEnvironment;  // saves record their temporary files in its config
         const std::string s255(255 - 5, 'a'), s256(256 - 5, 'b'), s293(293 - 5, 'c');
         const std::string tex = "\\special{note:00100010" "0" "                   old one}\n"

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "ProgressiveTestSupport.h"
+#include "viewer/res/ViewerStrings.h"
 
 using namespace progtest;
 
@@ -181,6 +182,7 @@ TEST(Inflate, TrailerIsNotStoredAndIsChecked) {
 }
 
 TEST(Inflate, DataCutShortKeepsWhatArrivedAndSaysSo) {
+    AfxRegisterViewerStrings();  // the error texts
     const Bytes text = SampleText(20000);
     const Bytes gz = Gzip(text);
     ProgressiveInput in;
@@ -195,6 +197,7 @@ TEST(Inflate, DataCutShortKeepsWhatArrivedAndSaysSo) {
 }
 
 TEST(Inflate, CorruptStreamGivesAnErrorAndKeepsWhatCameBefore) {
+    AfxRegisterViewerStrings();  // the error texts
     const Bytes text = SampleText(30000);
     size_t flushOffset = 0;
     Bytes deflated = RawDeflate(text, 17000, &flushOffset);

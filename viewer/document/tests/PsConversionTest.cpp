@@ -20,6 +20,7 @@
 #include "testsupport/TestTools.h"
 #include "viewer/document/PdfLinks.h"
 #include "viewer/document/PsConversion.h"
+#include "viewer/res/ViewerStrings.h"
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
@@ -40,7 +41,10 @@ std::string Head(const std::string& path, size_t n) {
 
 class PsJobs : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(GetGS()->LoadGSDLL(kGSLibraryName, nullptr), 1); }
+    static void SetUpTestSuite() {
+        ASSERT_EQ(GetGS()->LoadGSDLL(kGSLibraryName, nullptr), 1);
+        AfxRegisterViewerStrings();  // the reasons a conversion failed
+    }
     TempDir dir;
 };
 

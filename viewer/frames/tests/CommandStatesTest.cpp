@@ -192,14 +192,18 @@ TEST_F(CommandStates, TheBandShowsTheModeAndGreysWhatTheDocumentCannotDo) {
     EXPECT_FALSE(Band(view, ID_TEXT_SELECT)->isChecked());
 
     // A TIFF document has no text: Text and Note are greyed, on the band
-    // and in the menu; Image Copy and Save As work.
+    // and in the menu; Image Copy and Save As work. (Text is greyed from the
+    // first display on; Save As once the page count, posted after it, has
+    // reached the view.)
     CVrViewerDoc* tiff = Open("page.tif");
     ASSERT_NE(tiff, nullptr);
     CVrViewerView* tiffView = ViewOf(tiff);
-    ASSERT_TRUE(PumpUntil([&] { return !Band(tiffView, ID_TEXT_SELECT)->isEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return !Band(tiffView, ID_TEXT_SELECT)->isEnabled() && Band(tiffView, ID_FILE_SAVE_AS)->isEnabled();
+    }));
+    EXPECT_EQ(tiffView->GetPageCount(), 1);
     EXPECT_FALSE(Band(tiffView, ID_NOTE)->isEnabled());
     EXPECT_TRUE(Band(tiffView, ID_IMAGE_SELECT)->isEnabled());
-    EXPECT_TRUE(Band(tiffView, ID_FILE_SAVE_AS)->isEnabled());
     for (UINT id : {ID_TEXT_SELECT, ID_COLUMN_SELECT, ID_NOTE})
         for (QAction* item : main_->FindCommandActions(id)) EXPECT_FALSE(item->isEnabled()) << id;
     EXPECT_NE(GrabButton(tiffView, ID_TEXT_SELECT), textButton);

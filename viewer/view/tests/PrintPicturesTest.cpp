@@ -190,6 +190,9 @@ TEST_F(PrintPictures, AWebPagePrintsItsPicturesAndAsksFirstWhileOneIsHeldBack) {
 
     holdPng = false;
     ASSERT_TRUE(PumpUntil([&] { return doc->WaitWorker(0); }, 30000));
+    // The picture's arrival, posted by the worker, has reached the view (its
+    // page is drawn again).
+    ASSERT_TRUE(PumpUntilQueuedRan());
     ASSERT_TRUE(doc->AreFetchedFilesComplete());
     messages.clear();
     answer = IDOK;
