@@ -57,56 +57,52 @@ void RunOldest(bool late = false) {
 }
 
 class Waker;
-// The UI thread's waker, one for the process as that thread is.
+// The UI thread's wakers, one for the process as that thread is: one for the
+// calls of Post, one for those of PostAfterPaint.
 std::atomic<Waker*> g_waker{nullptr};
+std::atomic<Waker*> g_lateWaker{nullptr};
 
-// Lives on the UI thread; each wake-up event runs the oldest call. Its only
-// custom events are the wake-ups; the event itself carries nothing and is
-// not read here (Qt hands it over and frees it).
+// Lives on the UI thread; each wake-up event runs the oldest call of its
+// queue. Its only custom events are the wake-ups; the event itself carries
+// nothing and is not read here (Qt hands it over and frees it).
 class Waker : public QObject {
 public:
+    explicit Waker(bool late) : late_(late) {}
     static QEvent::Type WakeType() {
-        static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
-        return type;
-    }
-    static QEvent::Type LateWakeType() {
         static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
         return type;
     }
 
 protected:
-    void customEvent(QEvent* e) override { RunOldest(e->type() == LateWakeType()); }
+    void customEvent(QEvent*) override { RunOldest(late_); }
 
 public:
     // With the application the wake-ups go: no call is queued any more, and
     // the calls still waiting never run.
     ~Waker() override {
-        g_waker.store(nullptr);
-        std::deque<std::function<void()>> dropped, droppedLate;
-        {
-            std::lock_guard<std::mutex> lock(Queue().mutex);
-            dropped.swap(Queue().calls);
-        }
-        std::lock_guard<std::mutex> lock(Queue(true).mutex);
-        droppedLate.swap(Queue(true).calls);
+        (late_ ? g_lateWaker : g_waker).store(nullptr);
+        std::deque<std::function<void()>> dropped;
+        std::lock_guard<std::mutex> lock(Queue(late_).mutex);
+        dropped.swap(Queue(late_).calls);
     }
+
+private:
+    const bool late_;
 };
 
 // Late calls wake below the priority of Qt's paint requests, so a paint
 // asked for before they run reaches the screen first.
 void Enqueue(std::function<void()> fn, bool late = false) {
     QCoreApplication* app = QCoreApplication::instance();
-    Waker* waker = g_waker.load();
+    Waker* waker = (late ? g_lateWaker : g_waker).load();
     if (!app || !waker) return;
     CallQueue& q = Queue(late);
     {
         std::lock_guard<std::mutex> lock(q.mutex);
         q.calls.push_back(std::move(fn));
     }
-    if (late)
-        QCoreApplication::postEvent(waker, new QEvent(Waker::LateWakeType()), Qt::LowEventPriority - 1);
-    else
-        QCoreApplication::postEvent(waker, new QEvent(Waker::WakeType()));
+    QCoreApplication::postEvent(waker, new QEvent(Waker::WakeType()),
+                                late ? Qt::LowEventPriority - 1 : Qt::NormalEventPriority);
 }
 
 bool WaitFor(const std::shared_ptr<Waiter>& w, const std::atomic<int>* stop) {
@@ -151,10 +147,13 @@ void UiDispatcher::Init() {
     g_uiThread.store(QThread::currentThread());
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || g_waker.load()) return;
-    // A child of the application: it goes with it.
-    auto* waker = new Waker;
+    // Children of the application: they go with it.
+    auto* waker = new Waker(false);
     waker->setParent(app);
     g_waker.store(waker);
+    auto* lateWaker = new Waker(true);
+    lateWaker->setParent(app);
+    g_lateWaker.store(lateWaker);
 }
 
 bool UiDispatcher::IsUiThread() {
