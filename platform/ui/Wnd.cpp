@@ -131,7 +131,9 @@ protected:
     void paintEvent(QPaintEvent* e) override {
         QPainter p(this);
         if (!owner_) return;
-        if (owner_->m_inPlace) {
+        // A window that paints in place shows its back buffer only while
+        // what was drawn there outside a paint is the newest.
+        if (owner_->m_inPlace && !owner_->m_drawnOutside) {
             // What was marked is painted now.
             owner_->m_paintPending = false;
             owner_->m_invalidAll = false;
@@ -503,6 +505,7 @@ void CWnd::InvalidateRect(const RECT* lpRect, BOOL bErase) {
     m_paintPending = true;
     ++m_changes;
     if (m_inPlace) {
+        m_drawnOutside = false;
         // Qt gathers what is marked and paints it with the window.
         m_widget->update(OutsideChildren(m_widget, lpRect ? QRect(lpRect->left, lpRect->top, lpRect->right - lpRect->left,
                                                                   lpRect->bottom - lpRect->top)
@@ -602,6 +605,12 @@ bool CWnd::PaintInPlace(QPainter& painter, const QRegion& region) {
 
 CWnd::DrawTarget CWnd::GetDrawTarget() {
     if (m_inPlaceTarget.bits) return m_inPlaceTarget;
+    if (m_inPlace && !m_painting) {
+        // Drawing outside a paint: on a copy of what the window shows, which
+        // the window then shows until it is next invalidated.
+        GetSurface();
+        m_drawnOutside = true;
+    }
     m_surface.Allocate();
     if (m_surface.width <= 0 || m_surface.height <= 0) return DrawTarget{};
     return DrawTarget{reinterpret_cast<uint8_t*>(m_surface.pixels.data()), m_surface.width, m_surface.height,

@@ -105,9 +105,10 @@ public:
     // A device context on the back buffer, usable outside paint events.
     std::unique_ptr<CDC> GetSurfaceDC();
     // The window paints in place: one copy of its pixels fewer on every
-    // paint, and no back buffer kept. Its drawing must happen in OnPaint,
-    // which paints every pixel of the paint's rectangles (also under child
-    // windows that let it show through).
+    // paint, and no back buffer kept until something draws outside a paint
+    // (then the window shows that drawing until it is next invalidated).
+    // Its OnPaint paints every pixel of the paint's rectangles (also under
+    // child windows that let it show through).
     void SetPaintInPlace(bool on) { m_inPlace = on; }
     bool PaintsInPlace() const { return m_inPlace; }
     // Where a device context made for the window draws: 32-bit pixels,
@@ -199,6 +200,8 @@ private:
     RECT m_paintRect{0, 0, 0, 0};
     std::vector<RECT> m_paintRects;
     bool m_inPlace = false;
+    // An in-place window shows its back buffer, drawn outside a paint.
+    bool m_drawnOutside = false;
     // During an in-place paint: the window's pixels in Qt's image.
     DrawTarget m_inPlaceTarget;
     // Changes since the copy GetSurface made of an in-place window.

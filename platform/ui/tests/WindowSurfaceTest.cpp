@@ -269,6 +269,30 @@ TEST(WindowSurface, AWindowThatPaintsInPlaceDrawsWhatQtShows) {
     EXPECT_EQ(image.pixel(7, 4), 0xFFC86432u);
     EXPECT_EQ(image.pixel(45, 10), 0xFF00C800u);
 
+    // Drawing outside a paint shows, on what the window showed (its paint
+    // again); the next paint of a part leaves the rest of it.
+    wnd.colour = RGB(200, 100, 50);
+    wnd.Invalidate();
+    wnd.UpdateWindow();
+    {
+        CClientDC dc(&wnd);
+        dc.FillSolidRect(20, 20, 4, 4, RGB(255, 0, 0));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return shown().pixel(21, 21) == 0xFFFF0000u; }));
+    image = shown();
+    EXPECT_EQ(image.pixel(30, 30), 0xFFC86432u);
+    EXPECT_EQ(image.pixel(45, 10), 0xFF00C800u);
+    wnd.colour = RGB(0, 0, 255);
+    wnd.InvalidateRect(&part, FALSE);
+    wnd.UpdateWindow();
+    image = shown();
+    EXPECT_EQ(image.pixel(3, 4), 0xFF0000FFu);
+    EXPECT_EQ(image.pixel(21, 21), 0xFFFF0000u);
+    EXPECT_EQ(image.pixel(30, 30), 0xFFC86432u);
+    wnd.Invalidate();
+    wnd.UpdateWindow();
+    EXPECT_EQ(shown().pixel(21, 21), 0xFF0000FFu);
+
     // The copy: what the window would show painted whole now.
     const WindowSurface& copy = wnd.GetSurface();
     ASSERT_EQ(copy.width, 60);
