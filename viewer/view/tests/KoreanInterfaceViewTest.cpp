@@ -147,44 +147,12 @@ TEST_F(KoreanInterfaceView, AFontWithoutAFaceIsDrawnInLatinLetters) {
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
-void Save(const fs::path& p, const Bytes& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
+using picturefiles::ClaimedBmp;
+using picturefiles::Encoded;
+using picturefiles::Half;
+const auto Save = picturefiles::SaveBytes;
 
 Bytes BytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes Encoded(const char* format) {
-    QImage image(120, 80, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x * 2, y * 3, (x * y) & 0xFF));
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return Bytes(data.begin(), data.end());
-}
-
-Bytes Half(Bytes b) {
-    b.resize(b.size() / 2);
-    return b;
-}
-
-// A 24-bit BMP whose header claims side x side pixels, with a few bytes of bits.
-Bytes ClaimedBmp(uint32_t side) {
-    Bytes b = {'B', 'M'};
-    auto le = [&](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(v >> (8 * i)));
-    };
-    le(14 + 40 + 64, 4);
-    le(0, 4);
-    le(14 + 40, 4);
-    for (uint32_t v : {40u, side, side}) le(v, 4);
-    le(1, 2);
-    le(24, 2);
-    for (int i = 0; i < 6; ++i) le(0, 4);
-    b.resize(b.size() + 64, 0x80);
-    return b;
-}
 
 // Korean: Hangul in it, and no three English words in a row (a name of a
 // file, a program or a format may stand among the Korean words).

@@ -1,10 +1,14 @@
 // Picture files for the viewer's tests: a placeable metafile of one filled
-// rectangle, and PNG and BMP files of one colour written by Qt.
+// rectangle, PNG and BMP files of one colour written by Qt, an encoded
+// picture of any format Qt writes, and a BMP that claims a size.
 #pragma once
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -57,6 +61,47 @@ inline bool SaveImage(const std::string& path, int width, int height, uint32_t r
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
     return image.save(QString::fromStdString(path));
+}
+
+// The bytes written to path as they are.
+inline void SaveBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A 120 x 80 picture of changing colours encoded in format ("PNG", "JPEG", ...).
+inline std::vector<unsigned char> Encoded(const char* format) {
+    QImage image(120, 80, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x * 2, y * 3, (x * y) & 0xFF));
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return std::vector<unsigned char>(data.begin(), data.end());
+}
+
+// The first half of the bytes: a file cut short.
+inline std::vector<unsigned char> Half(std::vector<unsigned char> bytes) {
+    bytes.resize(bytes.size() / 2);
+    return bytes;
+}
+
+// A 24-bit BMP whose header claims side x side pixels, with a few bytes of bits.
+inline std::vector<unsigned char> ClaimedBmp(uint32_t side) {
+    std::vector<unsigned char> b = {'B', 'M'};
+    const auto le = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    };
+    le(14 + 40 + 64, 4);
+    le(0, 4);
+    le(14 + 40, 4);
+    for (uint32_t v : {40u, side, side}) le(v, 4);
+    le(1, 2);
+    le(24, 2);
+    for (int i = 0; i < 6; ++i) le(0, 4);
+    b.resize(b.size() + 64, 0x80);
+    return b;
 }
 
 }  // namespace picturefiles

@@ -24,31 +24,13 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-void Save(const fs::path& p, const Bytes& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-Bytes Encoded(const char* format) {
-    QImage image(120, 80, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x * 2, y * 3, (x * y) & 0xFF));
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return Bytes(data.begin(), data.end());
-}
-
-Bytes Half(Bytes b) {
-    b.resize(b.size() / 2);
-    return b;
-}
+using picturefiles::ClaimedBmp;
+using picturefiles::Encoded;
+using picturefiles::Half;
+const auto Save = picturefiles::SaveBytes;
 
 void Be32(Bytes& b, uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
-}
-void Le(Bytes& b, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
 
 uint32_t Crc32(const unsigned char* p, size_t n) {
@@ -77,20 +59,6 @@ Bytes ClaimedPng(uint32_t side) {
     chunk("IHDR", ihdr);
     chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
     chunk("IEND", {});
-    return b;
-}
-
-// A 24-bit BMP whose header claims side x side pixels, with a few bytes of bits.
-Bytes ClaimedBmp(uint32_t side) {
-    Bytes b = {'B', 'M'};
-    Le(b, 14 + 40 + 64, 4);
-    Le(b, 0, 4);
-    Le(b, 14 + 40, 4);
-    for (uint32_t v : {40u, side, side}) Le(b, v, 4);
-    Le(b, 1, 2);
-    Le(b, 24, 2);
-    for (int i = 0; i < 6; ++i) Le(b, 0, 4);
-    b.resize(b.size() + 64, 0x80);
     return b;
 }
 
